@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+
+#include "common/regional.h"
+#include "console/janela.h"
+#include "data/arquivos.h"
+#include "net/conjunto_sockets.h"
+#include "net/servidor.h"
+#include "net/terminais.h"
+#include "output/saida_venda.h"
+#include "sale/dialogo.h"
+#include "sale/espera_balanca.h"
+#include "terminal/comandos_tela.h"
+#include "terminal/editor_campo.h"
+
+/// The host's logic, composed in one place: the slot table and every
+/// subsystem, wired to the window and the socket set it is given. The window
+/// creates one and routes its events to `servidor` and `espera`.
+struct Nucleo {
+    Nucleo(Janela& janela, ConjuntoSockets& sockets, const std::filesystem::path& diretorio,
+           Regional regional)
+        : tela(tabela, sockets),
+          editor(tabela, tela),
+          arquivos(diretorio, janela),
+          saida(tabela, janela, tela),
+          dialogo(tabela, tela, editor, arquivos, saida, std::move(regional)),
+          espera(tabela, sockets, dialogo),
+          servidor(tabela, sockets, janela, dialogo) {}
+
+    TabelaTerminais tabela;
+    ComandosTela tela;
+    EditorCampo editor;
+    ArquivosDados arquivos;
+    SaidaVenda saida;
+    DialogoVenda dialogo;
+    EsperaBalanca espera;
+    ServidorConexoes servidor;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/janela.h"
+
+/// The operator file `usuario.txt` and the product file `produto.txt`, fixed
+/// column texts in the program's own directory. Each lookup opens the file,
+/// reads it to the end and closes it; the last line whose key matches decides.
+class ArquivosDados {
+public:
+    /// `diretorio` is the directory of the program's executable; failures to
+    /// open a file are reported through `janela`'s log.
+    ArquivosDados(std::filesystem::path diretorio, Janela& janela)
+        : diretorio_(std::move(diretorio)), janela_(janela) {}
+
+    /// Name of the operator with code `xidOperador`; empty when not found.
+    std::string operadorGet(std::int16_t xidOperador);
+    /// Product record (the line from column 7 on, blanks trimmed) of code
+    /// `xidProduto`; empty when not found.
+    std::string produtoGet(std::int16_t xidProduto);
+
+    /// Record positions 1 to 20, blanks trimmed.
+    static std::string produtoGetDescricao(std::string_view xstring);
+    /// Record positions 22 to 29, blanks trimmed.
+    static std::string produtoGetValor(std::string_view xstring);
+    /// Record position 31, blanks trimmed: one character or empty.
+    static std::string produtoGetPesar(std::string_view xstring);
+
+private:
+    /// Bytes read from the file at a time; a line may be longer than this.
+    static constexpr std::size_t kTamanhoBuffer = 256 * 1024;
+
+    std::string procura(const char* nomeArquivo, std::int16_t codigo);
+    /// Appends the error entry for a file that could not be opened or read.
+    void registraErro(const std::filesystem::path& caminho, int erro);
+
+    std::filesystem::path diretorio_;
+    Janela& janela_;
+    std::size_t tamanhoBuffer_ = kTamanhoBuffer;
+
+    /// Lets the unit tests shrink the read buffer to exercise lines that cross it.
+    friend struct ArquivosDadosTeste;
+};

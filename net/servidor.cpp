@@ -1,0 +1,110 @@
+#include "net/servidor.h"
+
+#include <string>
+
+#include "common/numero.h"
+
+namespace {
+// The window's log texts, as Windows-1252 bytes.
+constexpr std::string_view kConexao = "Conex\xE3o: ";
+constexpr std::string_view kDercricao = "Dercri\xE7\xE3o: ";
+constexpr std::string_view kConexaoRecusada = "Conex\xE3o recusada: ";
+constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
+}  // namespace
+
+void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
+                                    std::string_view descricao) {
+    std::string entrada = "\r\nERRO\r\n";
+    entrada += kConexao;
+    entrada += std::to_string(conexao);
+    entrada += "\r\nCodigo: ";
+    entrada += std::to_string(numero);
+    entrada += "\r\n";
+    entrada += kDercricao;
+    entrada += descricao;
+    janela_.anexaLog(entrada);
+}
+
+void ServidorConexoes::btIniciar_Click() {
+    if (janela_.captionIniciar() == "Inicia") {
+        tabela_.qtdConexoes = 0;
+        const std::int32_t porta = numero::paraInt32(numero::valor(janela_.textoPorta()));
+        sockets_.defineLocalPort(0, porta);
+        const ResultadoSocket r = sockets_.listen(0);
+        if (!r.ok) {
+            // The caption stays "Inicia", so the person can fix the port and try again.
+            registraErro(0, r.numero, r.descricao);
+            return;
+        }
+        janela_.defineCaptionIniciar("Termina");
+        return;
+    }
+    janela_.defineCaptionIniciar("Inicia");
+    janela_.limpaConectados();
+    while (tabela_.qtdConexoes > 0) {
+        sockets_.close(tabela_.qtdConexoes);
+        sockets_.destroi(tabela_.qtdConexoes);
+        --tabela_.qtdConexoes;
+    }
+    sockets_.close(0);
+}
+
+void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t pedido) {
+    const std::string endereco = sockets_.remoteHostIP(i);
+
+    std::int32_t slot = 0;
+    for (std::int32_t n = 1; n <= tabela_.qtdConexoes; ++n) {
+        if (sockets_.remoteHostIP(n) == endereco) {
+            sockets_.close(n);
+            slot = n;
+            break;
+        }
+    }
+    if (slot == 0) {
+        if (tabela_.qtdConexoes >= TabelaTerminais::kMaxTerminais) {
+            // Every slot is taken: turn the newcomer away and leave the others be.
+            sockets_.recusa(pedido);
+            std::string entrada = "\r\nERRO\r\n";
+            entrada += kConexaoRecusada;
+            entrada += endereco;
+            entrada += "\r\n";
+            entrada += kDescricao;
+            entrada += "host full: all 32 terminal slots are in use";
+            janela_.anexaLog(entrada);
+            return;
+        }
+        ++tabela_.qtdConexoes;
+        slot = tabela_.qtdConexoes;
+        sockets_.cria(slot);
+    }
+
+    sockets_.defineLocalPort(slot, 0);
+    const ResultadoSocket r = sockets_.accept(slot, pedido);
+    if (!r.ok) {
+        registraErro(slot, r.numero, r.descricao);
+        return;
+    }
+    tabela_.terminalAtual = static_cast<std::uint8_t>(slot);
+    tabela_.ZeraTerminal(static_cast<std::int16_t>(slot));
+    dialogo_.TrataTerminais();
+    janela_.adicionaConectado(sockets_.remoteHostIP(tabela_.terminalAtual) + " - " +
+                              std::to_string(slot));
+}
+
+void ServidorConexoes::Server_DataArrival(std::int16_t i) {
+    if (i < 1 || i > TabelaTerminais::kMaxTerminais) return;
+    const std::string dados = sockets_.leDados(i);
+    tabela_.terminalAtual = static_cast<std::uint8_t>(i);
+    for (char c : dados) {
+        tabela_.tecla.assign(1, c);
+        dialogo_.TrataTerminais();
+    }
+    tabela_.tecla.assign(1, '\0');  // the idle tick
+    dialogo_.TrataTerminais();
+}
+
+void ServidorConexoes::Server_Error(std::int16_t i, std::int32_t numero,
+                                    std::string_view descricao) {
+    registraErro(i, numero, descricao);
+    sockets_.close(i);
+}

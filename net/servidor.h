@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/janela.h"
+#include "net/conjunto_sockets.h"
+#include "net/terminais.h"
+#include "sale/dialogo.h"
+
+/// The connection server: start and stop, accept with slot reuse by address,
+/// data arrival fed to the dialogue a character at a time, socket errors into
+/// the log. Its entry points are the window's and the sockets' notifications.
+class ServidorConexoes {
+public:
+    ServidorConexoes(TabelaTerminais& tabela, ConjuntoSockets& sockets, Janela& janela,
+                     DialogoVenda& dialogo)
+        : tabela_(tabela), sockets_(sockets), janela_(janela), dialogo_(dialogo) {}
+
+    /// Click on `btIniciar`: start listening on "Inicia", stop on "Termina".
+    void btIniciar_Click();
+    /// Connection request on socket i with the platform's request identifier.
+    void Server_ConnectionRequest(std::int16_t i, std::int64_t pedido);
+    /// Data arrival on socket i.
+    void Server_DataArrival(std::int16_t i);
+    /// Error on socket i: logged, then the socket is closed.
+    void Server_Error(std::int16_t i, std::int32_t numero, std::string_view descricao);
+
+private:
+    void registraErro(std::int32_t conexao, std::int32_t numero, std::string_view descricao);
+
+    TabelaTerminais& tabela_;
+    ConjuntoSockets& sockets_;
+    Janela& janela_;
+    DialogoVenda& dialogo_;
+};

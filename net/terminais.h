@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+/// One terminal's record in the slot table. Texts are Windows-1252 bytes.
+struct Terminal {
+    std::int16_t editando = 0;  ///< 1 while a masked input field is active
+    std::string campo;          ///< what has been typed into the field so far
+    std::string formatoCampo;   ///< the mask of the field
+    std::int16_t posicao = 0;   ///< 1-based mask position of the next character
+    std::int16_t estado = 0;    ///< the sale dialogue's state
+    std::int16_t espera = 0;    ///< scale wait countdown in timer ticks; 0 = none
+    std::string operador;       ///< operator name found at login; empty = not found
+    std::string descricao;      ///< description of the product being sold
+    std::string produto;        ///< product record found; empty = not found
+    std::string quantidade;     ///< quantity as typed, or the formatted weight
+    std::string valor;          ///< price as the product file gives it
+};
+
+/// The host's whole memory of its terminals: the table `terminais` (index 0
+/// belongs to the listening socket and is never a terminal) and the three
+/// values the main window holds. One object, living as long as the window.
+class TabelaTerminais {
+public:
+    static constexpr int kMaxTerminais = 32;
+
+    std::array<Terminal, kMaxTerminais + 1> terminais{};
+    std::int32_t qtdConexoes = 0;     ///< highest connection index in use
+    std::uint8_t terminalAtual = 0;   ///< the terminal being served
+    std::string tecla;                ///< the key being handled, or an echo text
+
+    /// The record of `terminalAtual`.
+    Terminal& atual() { return terminais[terminalAtual]; }
+
+    /// Resets record n for a newly accepted terminal: `posicao`, `estado` and
+    /// `editando` to 0 and the five texts of the sale to empty. `campo`,
+    /// `formatoCampo` and `espera` stay, as does every other record. An index
+    /// outside the table changes nothing.
+    void ZeraTerminal(std::int16_t n);
+};

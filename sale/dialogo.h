@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/regional.h"
+#include "data/arquivos.h"
+#include "net/terminais.h"
+#include "output/saida_venda.h"
+#include "terminal/comandos_tela.h"
+#include "terminal/editor_campo.h"
+
+/// Dialogue states stored in `Terminal::estado`.
+namespace estados {
+inline constexpr std::int16_t kPromptOperador = 0;
+inline constexpr std::int16_t kCodigoOperador = 1;
+inline constexpr std::int16_t kPromptProduto = 2;
+inline constexpr std::int16_t kCodigoProduto = 3;
+inline constexpr std::int16_t kPromptQuantidade = 4;
+inline constexpr std::int16_t kQuantidade = 5;
+inline constexpr std::int16_t kPedePeso = 6;
+inline constexpr std::int16_t kAguardaPeso = 7;
+inline constexpr std::int16_t kFechaItem = 10;
+inline constexpr std::int16_t kOperadorNaoEncontrado = 99;
+}  // namespace estados
+
+/// The sale dialogue every terminal runs: login, product, quantity or weight,
+/// close of the item. One call of `TrataTerminais` is one step for the terminal
+/// `terminalAtual`, with `tecla` as its input.
+class DialogoVenda {
+public:
+    DialogoVenda(TabelaTerminais& tabela, ComandosTela& tela, EditorCampo& editor,
+                 ArquivosDados& arquivos, SaidaVenda& saida, Regional regional)
+        : tabela_(tabela), tela_(tela), editor_(editor), arquivos_(arquivos), saida_(saida),
+          regional_(std::move(regional)) {}
+
+    void TrataTerminais();
+
+    /// The weight text of a scale answer as collected in `campo`: characters
+    /// 2 to 6 read as a number by the regional settings, formatted "0,000".
+    std::string textoPeso(std::string_view campo) const;
+
+private:
+    TabelaTerminais& tabela_;
+    ComandosTela& tela_;
+    EditorCampo& editor_;
+    ArquivosDados& arquivos_;
+    SaidaVenda& saida_;
+    Regional regional_;
+};

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the host
+# need, only those that are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+pacotes=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl-dev fonts-liberation
+  libvterm-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format clang-tidy
+)
+if [ "${1:-}" = "--with-x" ]; then
+  pacotes+=(xvfb xauth x11-apps imagemagick)
+fi
+
+faltam=()
+for p in "${pacotes[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    faltam+=("$p")
+  fi
+done
+
+if [ ${#faltam[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+echo "setup: installing ${faltam[*]}"
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${faltam[@]}"

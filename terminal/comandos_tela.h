@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/conjunto_sockets.h"
+#include "net/terminais.h"
+
+/// Auxiliary ports of a terminal that a pass-through frame can address.
+enum class PortaAuxiliar { Serial0, Serial1, Paralela };
+
+/// Escape sequences the host sends, named by what they do.
+namespace seq {
+inline constexpr std::string_view kCursorHome = "\x1b[H";        // CUP, no parameters
+inline constexpr std::string_view kApagaAteFimTela = "\x1b[J";   // ED, to end of screen
+inline constexpr std::string_view kApagaAteFimLinha = "\x1b[K";  // EL, to end of line
+inline constexpr std::string_view kImpressoraLiga = "\x1b[5i";   // MC 5, printer controller on
+inline constexpr std::string_view kImpressoraDesliga = "\x1b[4i";// MC 4, printer controller off
+inline constexpr std::string_view kSelecionaSerial0 = "\x1b[?24h";
+inline constexpr std::string_view kSelecionaSerial1 = "\x1b[?24r";
+inline constexpr std::string_view kSelecionaParalela = "\x1b[?24l";
+}  // namespace seq
+
+/// The pass-through frame: port selector, printer controller on, the body
+/// unchanged, printer controller off. Pure: builds the bytes, sends nothing.
+std::string quadroPassagem(PortaAuxiliar porta, std::string_view corpo);
+
+/// The five screen commands. Each works on the terminal `terminalAtual`, builds
+/// its whole byte string and hands it to that connection in exactly one send;
+/// an empty string puts nothing on the wire.
+class ComandosTela {
+public:
+    ComandosTela(TabelaTerminais& tabela, ConjuntoSockets& sockets)
+        : tabela_(tabela), sockets_(sockets) {}
+
+    /// Cursor home, then erase to the end of the screen.
+    void Glimpa();
+    /// Sends `texto` unchanged.
+    void Gescreve(std::string_view texto);
+    /// Sends the current `tecla` unchanged (the field editor's echo).
+    void Gecoa();
+    /// Asks the scale on serial port 0 for a weight: the frame with body ENQ.
+    void GpedePeso();
+    /// Cursor to row `linha`, column `coluna` (a text read as a number), each
+    /// written with at least two digits.
+    void Gposcur(std::int64_t linha, std::string_view coluna);
+    /// Sends a whole pre-built byte string in one send (used for print frames).
+    void envia(std::string_view bytes);
+
+private:
+    TabelaTerminais& tabela_;
+    ConjuntoSockets& sockets_;
+};
