@@ -30,7 +30,8 @@ double valor(std::string_view texto) {
     }
 
     std::size_t i = 0;
-    if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
+    if (s.size() >= 2 && s[0] == '&' &&
+        (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
         const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
         double v = 0;
         for (i = 2; i < s.size(); ++i) {
@@ -93,8 +94,10 @@ template <typename T>
 T paraInteiro(double v) {
     if (std::isnan(v)) return 0;
     const double r = arredondaPar(v);
-    if (r <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (r >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    if (r <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (r >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
     return static_cast<T>(r);
 }
 }  // namespace
@@ -161,10 +164,12 @@ bool leRegional(std::string_view texto, std::string_view separadorMilhar,
         }
     }
     if (!temDigito) return false;
-    if (i < texto.size() && (texto[i] == 'E' || texto[i] == 'e' || texto[i] == 'D' || texto[i] == 'd')) {
+    if (i < texto.size() &&
+        (texto[i] == 'E' || texto[i] == 'e' || texto[i] == 'D' || texto[i] == 'd')) {
         std::size_t j = i + 1;
         std::string expoente = "e";
-        if (j < texto.size() && (texto[j] == '+' || texto[j] == '-')) expoente.push_back(texto[j++]);
+        if (j < texto.size() && (texto[j] == '+' || texto[j] == '-'))
+            expoente.push_back(texto[j++]);
         bool temDigitoExpoente = false;
         while (j < texto.size() && ehDigito(texto[j])) {
             expoente.push_back(texto[j++]);

@@ -27,9 +27,9 @@ public:
     static constexpr int kMaxTerminais = 32;
 
     std::array<Terminal, kMaxTerminais + 1> terminais{};
-    std::int32_t qtdConexoes = 0;     ///< highest connection index in use
-    std::uint8_t terminalAtual = 0;   ///< the terminal being served
-    std::string tecla;                ///< the key being handled, or an echo text
+    std::int32_t qtdConexoes = 0;    ///< highest connection index in use
+    std::uint8_t terminalAtual = 0;  ///< the terminal being served
+    std::string tecla;               ///< the key being handled, or an echo text
 
     /// The record of `terminalAtual`.
     Terminal& atual() { return terminais[terminalAtual]; }

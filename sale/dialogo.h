@@ -28,7 +28,11 @@ class DialogoVenda {
 public:
     DialogoVenda(TabelaTerminais& tabela, ComandosTela& tela, EditorCampo& editor,
                  ArquivosDados& arquivos, SaidaVenda& saida, Regional regional)
-        : tabela_(tabela), tela_(tela), editor_(editor), arquivos_(arquivos), saida_(saida),
+        : tabela_(tabela),
+          tela_(tela),
+          editor_(editor),
+          arquivos_(arquivos),
+          saida_(saida),
           regional_(std::move(regional)) {}
 
     void TrataTerminais();

@@ -18,4 +18,10 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   echo "== tests: $preset"
   ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = default ]; then
+    echo "== clang-tidy: the core"
+    run-clang-tidy -quiet -p build/default \
+      '/(common|data|output|sale|terminal)/[a-z_]+\.cpp$|/net/(terminais|servidor)\.cpp$' \
+      > build/default/clang-tidy.log 2>&1 || { cat build/default/clang-tidy.log; exit 1; }
+  fi
 done

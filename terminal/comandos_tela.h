@@ -12,11 +12,11 @@ enum class PortaAuxiliar { Serial0, Serial1, Paralela };
 
 /// Escape sequences the host sends, named by what they do.
 namespace seq {
-inline constexpr std::string_view kCursorHome = "\x1b[H";        // CUP, no parameters
-inline constexpr std::string_view kApagaAteFimTela = "\x1b[J";   // ED, to end of screen
-inline constexpr std::string_view kApagaAteFimLinha = "\x1b[K";  // EL, to end of line
-inline constexpr std::string_view kImpressoraLiga = "\x1b[5i";   // MC 5, printer controller on
-inline constexpr std::string_view kImpressoraDesliga = "\x1b[4i";// MC 4, printer controller off
+inline constexpr std::string_view kCursorHome = "\x1b[H";          // CUP, no parameters
+inline constexpr std::string_view kApagaAteFimTela = "\x1b[J";     // ED, to end of screen
+inline constexpr std::string_view kApagaAteFimLinha = "\x1b[K";    // EL, to end of line
+inline constexpr std::string_view kImpressoraLiga = "\x1b[5i";     // MC 5, printer controller on
+inline constexpr std::string_view kImpressoraDesliga = "\x1b[4i";  // MC 4, printer controller off
 inline constexpr std::string_view kSelecionaSerial0 = "\x1b[?24h";
 inline constexpr std::string_view kSelecionaSerial1 = "\x1b[?24r";
 inline constexpr std::string_view kSelecionaParalela = "\x1b[?24l";

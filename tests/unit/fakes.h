@@ -24,10 +24,10 @@ struct FakeSockets : ConjuntoSockets {
 
     std::map<int, Socket> sockets;
     std::map<int, std::vector<std::string>> enviados;  // sends per index, each its own element
-    std::vector<std::string> chamadas;                  // every call, in order, as text
-    std::map<std::int64_t, std::string> pedidos;        // pending requests: id -> address
+    std::vector<std::string> chamadas;                 // every call, in order, as text
+    std::map<std::int64_t, std::string> pedidos;       // pending requests: id -> address
     std::set<std::int64_t> recusados;
-    std::string enderecoPedido;  // what remoteHostIP(0) answers during a request
+    std::string enderecoPedido;       // what remoteHostIP(0) answers during a request
     ResultadoSocket resultadoListen;  // what the next listen answers
 
     FakeSockets() { sockets[0].existe = true; }

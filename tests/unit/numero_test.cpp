@@ -16,33 +16,14 @@ struct CasoValor {
 
 TEST(Numero, ValorDoNumeroInicial) {
     const CasoValor casos[] = {
-        {"1001", 1001},
-        {" 1001", 1001},
-        {"1001abc", 1001},
-        {"1 0\t0\n1", 1001},  // blanks skipped anywhere
-        {"", 0},
-        {"abc", 0},
-        {"-", 0},
-        {"+5", 5},
-        {"- 5", -5},
-        {"80.5", 80.5},
-        {".5", 0.5},
-        {"1.2.3", 1.2},
-        {"1e3", 1000},
-        {"1D2", 100},
-        {"2E-1", 0.2},
-        {"1e", 1},
-        {"1e+", 1},
-        {"&HFF", 255},
-        {"&hff", 255},
-        {"&O17", 15},
-        {"&O18", 1},
-        {"&", 0},
-        {"&X1", 0},
-        {"00012", 12},
-        {"12.5", 12.5},
-        {"1,5", 1},  // the period only, whatever the locale
-        {"\r12", 0},  // CR is not a blank that is skipped
+        {"1001", 1001}, {" 1001", 1001}, {"1001abc", 1001}, {"1 0\t0\n1", 1001},  // blanks skipped
+                                                                                  // anywhere
+        {"", 0},        {"abc", 0},      {"-", 0},          {"+5", 5},           {"- 5", -5},
+        {"80.5", 80.5}, {".5", 0.5},     {"1.2.3", 1.2},    {"1e3", 1000},       {"1D2", 100},
+        {"2E-1", 0.2},  {"1e", 1},       {"1e+", 1},        {"&HFF", 255},       {"&hff", 255},
+        {"&O17", 15},   {"&O18", 1},     {"&", 0},          {"&X1", 0},          {"00012", 12},
+        {"12.5", 12.5}, {"1,5", 1},  // the period only, whatever the locale
+        {"\r12", 0},                 // CR is not a blank that is skipped
         {"012/5", 12},
     };
     for (const auto& c : casos) {
@@ -61,8 +42,8 @@ TEST(Numero, ArredondaMetadeParaPar) {
     const struct {
         double v;
         std::int32_t esperado;
-    } casos[] = {{80.5, 80}, {81.5, 82}, {0.5, 0}, {1.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2},
-                 {2.5001, 3}};
+    } casos[] = {{80.5, 80}, {81.5, 82}, {0.5, 0},    {1.5, 2},
+                 {-0.5, 0},  {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
     for (const auto& c : casos) EXPECT_EQ(numero::paraInt32(c.v), c.esperado) << c.v;
 }
 
@@ -81,10 +62,18 @@ TEST(Numero, FormataMilhar) {
         const char* sep;
         const char* esperado;
     } casos[] = {
-        {1234, ".", "1.234"},  {150, ".", "0.150"},    {7, ".", "0.007"},
-        {23456, ".", "23.456"}, {1234, ",", "1,234"},  {0, ".", "0.000"},
-        {1234567, ".", "1.234.567"}, {2.5, ",", "0,003"}, {-150, ".", "-0.150"},
-        {1234, "\xA0", "1\xA0" "234"},
+        {1234, ".", "1.234"},
+        {150, ".", "0.150"},
+        {7, ".", "0.007"},
+        {23456, ".", "23.456"},
+        {1234, ",", "1,234"},
+        {0, ".", "0.000"},
+        {1234567, ".", "1.234.567"},
+        {2.5, ",", "0,003"},
+        {-150, ".", "-0.150"},
+        {1234, "\xA0",
+         "1\xA0"
+         "234"},
     };
     for (const auto& c : casos) EXPECT_EQ(numero::formataMilhar(c.v, c.sep), c.esperado) << c.v;
 }
@@ -128,8 +117,10 @@ TEST(Codepage, IdaEVolta) {
     EXPECT_EQ(codepage::cp1252ParaUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
     EXPECT_EQ(codepage::utf8ParaCp1252("Vers\xC3\xA3o \xE2\x82\xAC"), "Vers\xE3o \x80");
     EXPECT_EQ(codepage::utf8ParaCp1252("\xE4\xB8\xAD"), "?");  // not in the code page
-    EXPECT_EQ(codepage::utf8ParaCp1252("a\xC3"), "a?");         // cut sequence
-    EXPECT_EQ(codepage::utf8ParaCp1252("\xFF" "b"), "?b");
+    EXPECT_EQ(codepage::utf8ParaCp1252("a\xC3"), "a?");        // cut sequence
+    EXPECT_EQ(codepage::utf8ParaCp1252("\xFF"
+                                       "b"),
+              "?b");
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// Compares one product lookup on a large produto.txt with the time `cat` needs
+// to read the same file, so a slow scan shows up as a ratio far above 1.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/janela.h"
+#include "data/arquivos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A window that keeps nothing but the log appends.
+struct JanelaMuda : Janela {
+    std::string log;
+    std::string captionIniciar() override { return "Inicia"; }
+    void defineCaptionIniciar(std::string_view) override {}
+    std::string textoPorta() override { return "1001"; }
+    void limpaConectados() override {}
+    void adicionaConectado(std::string_view) override {}
+    void anexaLog(std::string_view texto) override { log += texto; }
+    bool imprimir() override { return false; }
+    bool imprimirSerial0() override { return false; }
+    bool imprimirSerial1() override { return true; }
+    bool imprimirParalela() override { return false; }
+};
+
+constexpr int kLinhas = 1'000'000;
+constexpr int kCodigos = 10'000;
+constexpr int kRepeticoes = 5;
+
+/// Writes `kLinhas` product lines of 37 characters plus CR LF, codes cycling
+/// through 0 to 9999.
+void geraArquivo(const fs::path& caminho) {
+    std::string texto;
+    texto.reserve(static_cast<std::size_t>(kLinhas) * 39);
+    char linha[64];
+    for (int i = 0; i < kLinhas; ++i) {
+        const int codigo = i % kCodigos;
+        char descricao[32];
+        std::snprintf(descricao, sizeof descricao, "PRODUTO %05d %s", i % 100000,
+                      i % 3 ? "UN" : "KG");
+        char preco[16];
+        std::snprintf(preco, sizeof preco, "%d,%02d", 1 + i % 500, i % 100);
+        const int n = std::snprintf(linha, sizeof linha, "%05d %-20s %8s %c\r\n", codigo, descricao,
+                                    preco, i % 3 ? '0' : '1');
+        texto.append(linha, static_cast<std::size_t>(n));
+    }
+    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
+    f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+}
+
+double mede(const std::function<void()>& f) {
+    const auto inicio = std::chrono::steady_clock::now();
+    f();
+    const auto fim = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(fim - inicio).count();
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    std::string modelo = (fs::temp_directory_path() / "lookup_bench_XXXXXX").string();
+    if (!mkdtemp(modelo.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = modelo;
+    const fs::path arquivo = dir / "produto.txt";
+    geraArquivo(arquivo);
+    std::printf("produto.txt: %d lines, %.1f MB\n", kLinhas,
+                static_cast<double>(fs::file_size(arquivo)) / 1e6);
+
+    const std::string comando = "cat '" + arquivo.string() + "' > /dev/null";
+    int falhas = 0;
+    auto cat = [&] { falhas += std::system(comando.c_str()) != 0; };
+    cat();  // warm the page cache
+    const double catUma = mede(cat);
+    std::vector<double> cats;
+    for (int i = 0; i < kRepeticoes; ++i) cats.push_back(mede(cat));
+
+    JanelaMuda janela;
+    ArquivosDados dados(dir, janela);
+    std::string registro;
+    const std::int16_t codigo = 1234;
+    const double buscaUma = mede([&] { registro = dados.produtoGet(codigo); });
+    std::vector<double> buscas;
+    for (int i = 0; i < kRepeticoes; ++i) {
+        buscas.push_back(mede([&] { registro = dados.produtoGet(codigo); }));
+    }
+    const double ausente = mede([&] { registro = dados.produtoGet(-1); });
+
+    registro = dados.produtoGet(codigo);
+    std::printf("record for %d: \"%s\"\n", codigo, registro.c_str());
+    std::printf("cat > /dev/null:  %8.2f ms (one), %8.2f ms (median of %d)\n", catUma,
+                mediana(cats), kRepeticoes);
+    std::printf("produtoGet:       %8.2f ms (one), %8.2f ms (median of %d)\n", buscaUma,
+                mediana(buscas), kRepeticoes);
+    std::printf("produtoGet(-1):   %8.2f ms (code not in the file)\n", ausente);
+    std::printf("ratio lookup/cat: %8.2f (one), %8.2f (medians)\n", buscaUma / catUma,
+                mediana(buscas) / mediana(cats));
+
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (falhas || !janela.log.empty()) {
+        std::fprintf(stderr, "cat failed %d times; log: %s\n", falhas, janela.log.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "data/arquivos.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+
+namespace fs = std::filesystem;
+
+/// Test access to the size of the read buffer.
+struct ArquivosDadosTeste {
+    static void defineBuffer(ArquivosDados& a, std::size_t n) { a.tamanhoBuffer_ = n; }
+};
+
+namespace {
+
+class ArquivosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string modelo = (fs::temp_directory_path() / "arquivos_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(modelo.data()), nullptr);
+        dir_ = modelo;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void escreve(const char* nome, const std::string& bytes) {
+        std::ofstream f(dir_ / nome, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(f.good());
+    }
+
+    fs::path dir_;
+    FakeJanela janela_;
+};
+
+// Two products in fixed columns: 1 counted, 2 weighed.
+const std::string kAmostra =
+    "00001 ARROZ TIPO 1 5KG        22,90 0\r\n"
+    "00002 QUEIJO PRATO            39,90 1\r\n";
+
+struct CasoBusca {
+    const char* nome;
+    std::string arquivo;
+    std::int16_t codigo;
+    std::string esperado;
+};
+
+const std::vector<CasoBusca> kCasosBusca = {
+    {"amostra 1", kAmostra, 1, "ARROZ TIPO 1 5KG        22,90 0"},
+    {"amostra 2", kAmostra, 2, "QUEIJO PRATO            39,90 1"},
+    {"amostra ausente", kAmostra, 3, ""},
+    {"amostra codigo 0", kAmostra, 0, ""},
+
+    // Forms of the key.
+    {"zeros a esquerda", "00012 DOZE\r\n", 12, "DOZE"},
+    {"brancos depois", "12    DOZE\r\n", 12, "DOZE"},
+    {"brancos antes", "   12 DOZE\r\n", 12, "DOZE"},
+    {"fracao nao casa", "12.5  MEIO\r\n", 12, ""},
+    {"fracao nao casa seguinte", "12.5  MEIO\r\n", 13, ""},
+    {"letras depois do numero", "12AB  DOZE\r\n", 12, "DOZE"},
+    {"branco no meio ignorado", "1 2   DOZE\r\n", 12, "DOZE"},
+    {"hexadecimal", "&HC   DOZE\r\n", 12, "DOZE"},
+    {"expoente", "1E1   DEZ\r\n", 10, "DEZ"},
+    {"negativo", "-1    MENOS\r\n", -1, "MENOS"},
+    {"so cinco colunas na chave", "000012 X\r\n", 1, "X"},
+    {"sexta coluna nao entra na chave", "000012 X\r\n", 12, ""},
+    {"coluna 6 nao lida", "00001ZNOME\r\n", 1, "NOME"},
+    {"cabecalho e chave 0", "CODIG DESCRICAO\r\n00001 ARROZ\r\n", 0, "DESCRICAO"},
+    {"cabecalho nao casa 1", "CODIG DESCRICAO\r\n00001 ARROZ\r\n", 1, "ARROZ"},
+    {"bytes nao ASCII na chave", "\xC7\xC7\xC7\xC7\xC7 CE\r\n", 0, "CE"},
+
+    // The last matching line decides.
+    {"duplicado", "00005 PRIMEIRO\r\n00005 SEGUNDO\r\n00006 OUTRO\r\n", 5, "SEGUNDO"},
+    {"resto em branco esconde", "00005 PRIMEIRO\r\n00005        \r\n", 5, ""},
+    {"linha de 6 esconde", "00005 PRIMEIRO\r\n00005 \r\n", 5, ""},
+    {"linha de 5 esconde", "00005 PRIMEIRO\r\n00005\r\n", 5, ""},
+    {"linha curta de codigo 0", "00000 ZERO\r\n0\r\n", 0, ""},
+    {"linha vazia e chave 0", "00000 ZERO\r\n\r\n", 0, ""},
+    {"linha em branco e chave 0", "00000 ZERO\r\n   \r\n", 0, ""},
+
+    // Empty file.
+    {"arquivo vazio 0", "", 0, ""},
+    {"arquivo vazio 1", "", 1, ""},
+
+    // Line ends.
+    {"CR LF final sem linha vazia", "00000 ZERO\r\n", 0, "ZERO"},
+    {"LF final sem linha vazia", "00000 ZERO\n", 0, "ZERO"},
+    {"CR final sem linha vazia", "00000 ZERO\r", 0, "ZERO"},
+    {"CR sozinho", "00001 UM\r00002 DOIS\r00003 TRES\r", 2, "DOIS"},
+    {"LF sozinho", "00001 UM\n00002 DOIS\n00003 TRES\n", 2, "DOIS"},
+    {"mistura", "00001 UM\r\n00002 DOIS\n00003 TRES\r00004 QUATRO", 3, "TRES"},
+    {"ultima linha sem fim de linha", "00001 UM\r\n00002 DOIS", 2, "DOIS"},
+    {"fim de linha fora do resultado", "00001 UM   \r\n", 1, "UM"},
+    {"CR CR LF sao duas linhas", "00000 ZERO\r\r\n", 0, ""},
+    {"LF CR sao duas linhas", "00000 ZERO\n\r", 0, ""},
+
+    // The result: trimmed of spaces only, bytes unchanged.
+    {"brancos internos ficam", "00001   CAIXA  UM   \r\n", 1, "CAIXA  UM"},
+    {"tab fica", "00001 \tCAIXA UM\t \r\n", 1, "\tCAIXA UM\t"},
+    {"bytes nao ASCII", "00001 P\xC3O DE A\xC7UCAR\r\n", 1, "P\xC3O DE A\xC7UCAR"},
+    {"texto depois da coluna 37", "00001 ARROZ TIPO 1 5KG        22,90 0 EXTRA\r\n", 1,
+     "ARROZ TIPO 1 5KG        22,90 0 EXTRA"},
+};
+
+TEST_F(ArquivosTest, ProdutoGetCasos) {
+    // Every case also runs with tiny read buffers, so that each line, key and
+    // CR LF gets split at every possible place.
+    const std::vector<std::size_t> buffers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
+    for (const auto& c : kCasosBusca) {
+        escreve("produto.txt", c.arquivo);
+        for (std::size_t b : buffers) {
+            SCOPED_TRACE(std::string(c.nome) + ", buffer " + (b ? std::to_string(b) : "padrao"));
+            ArquivosDados dados(dir_, janela_);
+            if (b) ArquivosDadosTeste::defineBuffer(dados, b);
+            EXPECT_EQ(dados.produtoGet(c.codigo), c.esperado);
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, OperadorGetLeUsuarioTxt) {
+    escreve("usuario.txt", "00001 CAIXA UM\r\n00002 CAIXA DOIS\r\n");
+    escreve("produto.txt", kAmostra);
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_EQ(dados.operadorGet(1), "CAIXA UM");
+    EXPECT_EQ(dados.operadorGet(2), "CAIXA DOIS");
+    EXPECT_EQ(dados.operadorGet(3), "");
+    EXPECT_EQ(dados.produtoGet(2), "QUEIJO PRATO            39,90 1");
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, LinhaMaiorQueOBuffer) {
+    // Lines far longer than the default read buffer, one matching and one not.
+    const std::string longo(700 * 1024, 'X');
+    escreve("produto.txt", "00001 A" + longo + "Z  \r\n00002 " + longo + "\r\n00003 FIM");
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_EQ(dados.produtoGet(1), "A" + longo + "Z");
+    EXPECT_EQ(dados.produtoGet(2), longo);
+    EXPECT_EQ(dados.produtoGet(3), "FIM");
+    EXPECT_EQ(dados.produtoGet(4), "");
+}
+
+TEST_F(ArquivosTest, ArquivoEditadoELidoDeNovo) {
+    ArquivosDados dados(dir_, janela_);
+    escreve("produto.txt", kAmostra);
+    EXPECT_EQ(dados.produtoGet(2), "QUEIJO PRATO            39,90 1");
+    escreve("produto.txt", "00002 QUEIJO MINAS            45,00 1\r\n");
+    EXPECT_EQ(dados.produtoGet(2), "QUEIJO MINAS            45,00 1");
+    EXPECT_EQ(dados.produtoGet(1), "");
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, ArquivoAusenteDaVazioERegistraErro) {
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_EQ(dados.produtoGet(1), "");
+    EXPECT_EQ(dados.operadorGet(1), "");
+    ASSERT_EQ(janela_.anexos.size(), 2u);
+    EXPECT_EQ(janela_.anexos[0], "\r\nERRO\r\nArquivo: " + dir_.string() +
+                                     "/produto.txt\r\nDescri\xE7\xE3o: No such file or directory");
+    EXPECT_EQ(janela_.anexos[1], "\r\nERRO\r\nArquivo: " + dir_.string() +
+                                     "/usuario.txt\r\nDescri\xE7\xE3o: No such file or directory");
+}
+
+TEST_F(ArquivosTest, CaminhoDoErroEmWindows1252) {
+    const fs::path sub = dir_ / "Caixa S\xC3\xA3o";  // "Caixa São" in UTF-8
+    fs::create_directory(sub);
+    ArquivosDados dados(sub, janela_);
+    EXPECT_EQ(dados.produtoGet(1), "");
+    ASSERT_EQ(janela_.anexos.size(), 1u);
+    EXPECT_EQ(janela_.anexos[0],
+              "\r\nERRO\r\nArquivo: " + dir_.string() +
+                  "/Caixa S\xE3o/produto.txt\r\nDescri\xE7\xE3o: No such file or "
+                  "directory");
+}
+
+TEST_F(ArquivosTest, DiretorioComONomeDoArquivo) {
+    fs::create_directory(dir_ / "produto.txt");
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_EQ(dados.produtoGet(0), "");
+    ASSERT_EQ(janela_.anexos.size(), 1u);
+    EXPECT_EQ(janela_.anexos[0], "\r\nERRO\r\nArquivo: " + dir_.string() +
+                                     "/produto.txt\r\nDescri\xE7\xE3o: Is a directory");
+}
+
+struct CasoColunas {
+    const char* nome;
+    std::string linha;  // a product line, column 1 on
+    std::string descricao;
+    std::string valor;
+    std::string pesar;
+};
+
+const std::vector<CasoColunas> kCasosColunas = {
+    {"contado", "00001 ARROZ TIPO 1 5KG        22,90 0", "ARROZ TIPO 1 5KG", "22,90", "0"},
+    {"pesado", "00002 QUEIJO PRATO            39,90 1", "QUEIJO PRATO", "39,90", "1"},
+    {"campos cheios", "00003 ABCDEFGHIJKLMNOPQRST 12345678 1", "ABCDEFGHIJKLMNOPQRST", "12345678",
+     "1"},
+    {"preco alinhado a esquerda", "00004 FEIJAO PRETO 1KG     8,49     1", "FEIJAO PRETO 1KG",
+     "8,49", "1"},
+    {"para depois do preco", "00005 ARROZ TIPO 1 5KG        22,90", "ARROZ TIPO 1 5KG", "22,90",
+     ""},
+    {"coluna 37 em branco", "00005 ARROZ TIPO 1 5KG        22,90  ", "ARROZ TIPO 1 5KG", "22,90",
+     ""},
+    {"para dentro do preco", "00006 ARROZ TIPO 1 5KG        22,", "ARROZ TIPO 1 5KG", "22,", ""},
+    {"para dentro da descricao", "00007 ARROZ TIPO", "ARROZ TIPO", "", ""},
+    {"descricao comeca com brancos", "00008   QUEIJO PRATO          39,90 1", "QUEIJO PRATO",
+     "39,90 1", ""},
+    {"descricao toda em branco", "00009                         10,00 0", "10,00 0", "", ""},
+    {"texto depois da coluna 37", "00010 ARROZ TIPO 1 5KG        22,90 0 EXTRA", "ARROZ TIPO 1 5KG",
+     "22,90", "0"},
+    {"tab na descricao", "00011 \tCAFE                   12,00 0", "\tCAFE", "12,00", "0"},
+    {"acentos", "00012 A\xC7UCAR CRISTAL 1KG       5,99 0", "A\xC7UCAR CRISTAL 1KG", "5,99", "0"},
+};
+
+TEST_F(ArquivosTest, ColunasDoRegistro) {
+    for (const auto& c : kCasosColunas) {
+        SCOPED_TRACE(c.nome);
+        escreve("produto.txt", c.linha + "\r\n");
+        ArquivosDados dados(dir_, janela_);
+        const std::int16_t codigo = static_cast<std::int16_t>(std::stoi(c.linha.substr(0, 5)));
+        const std::string registro = dados.produtoGet(codigo);
+        EXPECT_EQ(ArquivosDados::produtoGetDescricao(registro), c.descricao);
+        EXPECT_EQ(ArquivosDados::produtoGetValor(registro), c.valor);
+        EXPECT_EQ(ArquivosDados::produtoGetPesar(registro), c.pesar);
+    }
+}
+
+TEST(ArquivosColunas, RegistroCurto) {
+    // Records that end before or inside a field.
+    EXPECT_EQ(ArquivosDados::produtoGetDescricao(""), "");
+    EXPECT_EQ(ArquivosDados::produtoGetValor(""), "");
+    EXPECT_EQ(ArquivosDados::produtoGetPesar(""), "");
+    const std::string vinte = "ABCDEFGHIJKLMNOPQRST";
+    EXPECT_EQ(ArquivosDados::produtoGetValor(vinte + " "), "");
+    EXPECT_EQ(ArquivosDados::produtoGetValor(vinte + " 1"), "1");
+    EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 "), "");
+    EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 15"), "1");
+}
+
+}  // namespace

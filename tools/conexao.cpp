@@ -1,0 +1,114 @@
+#include "tools/conexao.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pdvterm {
+
+namespace {
+
+// Connects `fd` within `prazoMs`; 0 or an errno value.
+int conectaComPrazo(int fd, const sockaddr* end, socklen_t tam, int prazoMs) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int r = connect(fd, end, tam);
+    int erro = r == 0 ? 0 : errno;
+    if (r != 0 && erro == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        r = poll(&p, 1, prazoMs);
+        if (r == 0) {
+            erro = ETIMEDOUT;
+        } else if (r < 0) {
+            erro = errno;
+        } else {
+            socklen_t l = sizeof erro;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &l);
+        }
+    }
+    fcntl(fd, F_SETFL, flags);
+    return erro;
+}
+
+}  // namespace
+
+int conecta(const std::string& host, const std::string& porta, const std::string& local,
+            int prazoMs, std::string& erro) {
+    addrinfo dicas{};
+    dicas.ai_socktype = SOCK_STREAM;
+    dicas.ai_family = AF_UNSPEC;
+
+    addrinfo* loc = nullptr;
+    if (!local.empty()) {
+        dicas.ai_flags = AI_PASSIVE;
+        const int g = getaddrinfo(local.c_str(), nullptr, &dicas, &loc);
+        if (g != 0) {
+            erro = "cannot use local address " + local + ": " + gai_strerror(g);
+            return -1;
+        }
+        // The host is looked for in the family of the local address.
+        dicas.ai_family = loc->ai_family;
+        dicas.ai_flags = 0;
+    }
+
+    addrinfo* res = nullptr;
+    const int g = getaddrinfo(host.c_str(), porta.c_str(), &dicas, &res);
+    if (g != 0) {
+        if (loc) freeaddrinfo(loc);
+        erro = "cannot find host " + host + " port " + porta + ": " + gai_strerror(g);
+        return -1;
+    }
+
+    int fd = -1;
+    std::string ultimo = "no address";
+    for (addrinfo* a = res; a != nullptr; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            ultimo = std::strerror(errno);
+            continue;
+        }
+        if (loc && bind(fd, loc->ai_addr, loc->ai_addrlen) != 0) {
+            erro = "cannot bind local address " + local + ": " + std::strerror(errno);
+            close(fd);
+            freeaddrinfo(res);
+            freeaddrinfo(loc);
+            return -1;
+        }
+        const int e = conectaComPrazo(fd, a->ai_addr, a->ai_addrlen, prazoMs);
+        if (e == 0) break;
+        ultimo = std::strerror(e);
+        close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(res);
+    if (loc) freeaddrinfo(loc);
+    if (fd < 0) {
+        erro = "cannot connect to " + host + " port " + porta + ": " + ultimo;
+        return -1;
+    }
+    const int um = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+    return fd;
+}
+
+bool escreveTudo(int fd, const char* dados, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = send(fd, dados, n, MSG_NOSIGNAL);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        dados += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace pdvterm

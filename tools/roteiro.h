@@ -1,0 +1,46 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdvterm {
+
+/// One step of a script run against the host.
+struct Passo {
+    enum class Tipo {
+        Teclas,        // type `texto`, one key per send, the key delay apart
+        Envia,         // send `texto` as one block
+        Pausa,         // wait `numero` ms
+        Espera,        // wait until a row of the screen holds `texto`
+        EsperaPedidos, // wait until the scale has been asked `numero` times in all
+        Prazo,         // later waits give up after `numero` ms
+        Tela,          // print the screen, titled `texto`
+        Peso,          // the scale's weight becomes `texto`
+        Balanca,       // the scale answers (`numero` 1) or is silent (0)
+    };
+    Tipo tipo;
+    std::string texto;
+    long numero = 0;
+    int linha = 0;  // line of the script it came from, for messages
+};
+
+/// A script that cannot be read: the message names the line.
+struct ErroRoteiro : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Key text: bytes as written, with \r \n \e \b \t \\ \< \xHH and the names
+/// <enter> <cr> <lf> <esc> <bs> <tab> <stx> <etx> <enq>, and <pause MS>,
+/// which splits the text into key steps and pauses.
+std::vector<Passo> leTeclas(std::string_view texto, int linha = 0);
+
+/// A whole script, one directive a line (blank lines and # comments skipped):
+///   keys TEXT     send TEXT      sleep MS     wait TEXT     wait-asks N
+///   timeout MS    screen [TITLE] weight TEXT  scale on|off
+/// TEXT runs to the end of the line; enclosed in double quotes, it keeps its
+/// blanks at both ends.
+std::vector<Passo> leRoteiro(std::string_view texto);
+
+}  // namespace pdvterm
