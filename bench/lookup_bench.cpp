@@ -93,6 +93,7 @@ int main() {
     cat();  // warm the page cache
     const double catUma = mede(cat);
     std::vector<double> cats;
+    cats.reserve(kRepeticoes);
     for (int i = 0; i < kRepeticoes; ++i) cats.push_back(mede(cat));
 
     JanelaMuda janela;
@@ -101,6 +102,7 @@ int main() {
     const std::int16_t codigo = 1234;
     const double buscaUma = mede([&] { registro = dados.produtoGet(codigo); });
     std::vector<double> buscas;
+    buscas.reserve(kRepeticoes);
     for (int i = 0; i < kRepeticoes; ++i) {
         buscas.push_back(mede([&] { registro = dados.produtoGet(codigo); }));
     }

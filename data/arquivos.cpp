@@ -123,7 +123,7 @@ private:
 
     void linhaInteira(const char* p, std::size_t n) {
         if (!casa(p, n < kLarguraChave ? n : kLarguraChave)) return;
-        if (n >= kInicioResto) {
+        if (n > kInicioResto) {
             resultado_.assign(numero::apara(std::string_view(p + kInicioResto, n - kInicioResto)));
         } else {
             resultado_.clear();

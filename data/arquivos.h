@@ -34,7 +34,7 @@ public:
 
 private:
     /// Bytes read from the file at a time; a line may be longer than this.
-    static constexpr std::size_t kTamanhoBuffer = 256 * 1024;
+    static constexpr std::size_t kTamanhoBuffer = std::size_t{256} * 1024;
 
     std::string procura(const char* nomeArquivo, std::int16_t codigo);
     /// Appends the error entry for a file that could not be opened or read.

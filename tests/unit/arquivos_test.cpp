@@ -67,6 +67,7 @@ const std::vector<CasoBusca> kCasosBusca = {
     {"fracao nao casa", "12.5  MEIO\r\n", 12, ""},
     {"fracao nao casa seguinte", "12.5  MEIO\r\n", 13, ""},
     {"letras depois do numero", "12AB  DOZE\r\n", 12, "DOZE"},
+    {"dois pontos depois do numero", "1:    UM\r\n", 1, "UM"},
     {"branco no meio ignorado", "1 2   DOZE\r\n", 12, "DOZE"},
     {"hexadecimal", "&HC   DOZE\r\n", 12, "DOZE"},
     {"expoente", "1E1   DEZ\r\n", 10, "DEZ"},
@@ -140,7 +141,7 @@ TEST_F(ArquivosTest, OperadorGetLeUsuarioTxt) {
 
 TEST_F(ArquivosTest, LinhaMaiorQueOBuffer) {
     // Lines far longer than the default read buffer, one matching and one not.
-    const std::string longo(700 * 1024, 'X');
+    const std::string longo(std::size_t{700} * 1024, 'X');
     escreve("produto.txt", "00001 A" + longo + "Z  \r\n00002 " + longo + "\r\n00003 FIM");
     ArquivosDados dados(dir_, janela_);
     EXPECT_EQ(dados.produtoGet(1), "A" + longo + "Z");
@@ -234,16 +235,20 @@ TEST_F(ArquivosTest, ColunasDoRegistro) {
     }
 }
 
-TEST(ArquivosColunas, RegistroCurto) {
-    // Records that end before or inside a field.
+TEST(ArquivosColunas, LimitesDosCampos) {
+    // Records that end before or inside a field, and fields with no blank
+    // around them, so that one position too many or too few shows.
     EXPECT_EQ(ArquivosDados::produtoGetDescricao(""), "");
     EXPECT_EQ(ArquivosDados::produtoGetValor(""), "");
     EXPECT_EQ(ArquivosDados::produtoGetPesar(""), "");
     const std::string vinte = "ABCDEFGHIJKLMNOPQRST";
+    EXPECT_EQ(ArquivosDados::produtoGetDescricao(vinte + "UVWXYZ0123456789"), vinte);
     EXPECT_EQ(ArquivosDados::produtoGetValor(vinte + " "), "");
     EXPECT_EQ(ArquivosDados::produtoGetValor(vinte + " 1"), "1");
+    EXPECT_EQ(ArquivosDados::produtoGetValor(vinte + "U123456789"), "12345678");
     EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 "), "");
-    EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 15"), "1");
+    EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 1234567890"), "0");
+    EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 1 "), "1");
 }
 
 }  // namespace
