@@ -1,0 +1,216 @@
+// The connection server through its entry points: the start button, the
+// connection request, data arrival and socket errors.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "transcricao.h"
+
+namespace {
+
+using namespace std::string_literals;
+using transcricao::confere;
+using transcricao::Host;
+using transcricao::Passo;
+
+using Linhas = std::vector<std::string>;
+
+TEST(Servidor, CaptionComparadoExatamenteComInicia) {
+    const struct {
+        std::string caption;
+        bool inicia;
+    } casos[] = {{"Inicia", true},  {"inicia", false},  {"Inicia ", false},
+                 {"INICIA", false}, {"Termina", false}, {"", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE("caption '" + c.caption + "'");
+        Host h;
+        h.janela.caption = c.caption;
+        h.nucleo.servidor.btIniciar_Click();
+        if (c.inicia) {
+            EXPECT_EQ(h.sockets.chamadas, (Linhas{"LocalPort 0 1001", "Listen 0"}));
+            EXPECT_EQ(h.janela.caption, "Termina");
+        } else {
+            EXPECT_EQ(h.sockets.chamadas, Linhas{"Close 0"});
+            EXPECT_EQ(h.janela.caption, "Inicia");
+        }
+    }
+}
+
+TEST(Servidor, PortaPeloValorDoTexto) {
+    const struct {
+        std::string texto;
+        int porta;
+    } casos[] = {{"1001", 1001}, {" 1001", 1001}, {"1001abc", 1001}, {"80.5", 80},
+                 {"81.5", 82},   {"", 0},         {"abc", 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE("port text '" + c.texto + "'");
+        Host h;
+        h.janela.caption = "Inicia";
+        h.janela.porta = c.texto;
+        h.nucleo.servidor.btIniciar_Click();
+        EXPECT_EQ(h.sockets.chamadas,
+                  (Linhas{"LocalPort 0 " + std::to_string(c.porta), "Listen 0"}));
+    }
+}
+
+TEST(Servidor, ParaFechaDoMaiorIndiceParaBaixoEReiniciaDoSlot1) {
+    Host h;
+    EXPECT_EQ(h.janela.caption, "Termina");
+    h.logado("127.0.0.2");
+    h.conecta("127.0.0.3");
+    h.conecta("127.0.0.4");
+    h.nucleo.servidor.Server_Error(2, 1, "x");
+    const Linhas log = h.janela.anexos;
+    h.sockets.chamadas.clear();
+
+    h.nucleo.servidor.btIniciar_Click();
+    EXPECT_EQ(h.janela.caption, "Inicia");
+    EXPECT_EQ(h.sockets.chamadas, (Linhas{"Close 3", "Destroi 3", "Close 2", "Destroi 2", "Close 1",
+                                          "Destroi 1", "Close 0"}));
+    EXPECT_TRUE(h.janela.conectados.empty());
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 0);
+    EXPECT_EQ(h.terminal(1).estado, 3);  // the slot table stays as it was
+    EXPECT_EQ(h.terminal(1).operador, "CAIXA UM");
+    EXPECT_EQ(h.janela.anexos, log);
+
+    h.nucleo.servidor.btIniciar_Click();
+    EXPECT_EQ(h.janela.caption, "Termina");
+    h.sockets.chamadas.clear();
+    EXPECT_EQ(h.conecta("127.0.0.4"), 1);  // had slot 3 before the stop
+    EXPECT_EQ(h.sockets.chamadas,
+              (Linhas{"Cria 1", "LocalPort 1 0", "Accept 1 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.janela.conectados, Linhas{"127.0.0.4 - 1"});
+}
+
+TEST(Servidor, SlotPorEnderecoEReusoDoSlot) {
+    Host h;
+    EXPECT_EQ(h.conecta("127.0.0.2"), 1);
+    EXPECT_EQ(h.conecta("127.0.0.3"), 2);
+    EXPECT_EQ(h.sockets.chamadas, (Linhas{"Cria 1", "LocalPort 1 0", "Accept 1 101", "Cria 2",
+                                          "LocalPort 2 0", "Accept 2 102"}));
+    EXPECT_EQ(h.sockets.tomaEnviados(2), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+    h.recebe(1, "1234");  // slot 1 logs in, then its terminal comes back
+    h.sockets.tomaEnviados(1);
+    h.sockets.chamadas.clear();
+
+    EXPECT_EQ(h.conecta("127.0.0.2"), 1);
+    EXPECT_EQ(h.sockets.chamadas, (Linhas{"Close 1", "LocalPort 1 0", "Accept 1 103"}));
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 2);
+    EXPECT_EQ(h.janela.conectados, (Linhas{"127.0.0.2 - 1", "127.0.0.3 - 2", "127.0.0.2 - 1"}));
+    EXPECT_EQ(h.sockets.tomaEnviados(1), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+    EXPECT_TRUE(h.terminal(1).operador.empty());
+    confere(h, 1, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+}
+
+struct CasoChegada {
+    const char* nome;
+    std::vector<std::string> antes;  // blocks received first
+    Passo passo;
+};
+
+TEST(Servidor, ChegadaDeDados) {
+    const std::vector<std::string> vendido = {"1234", "101\r", "3\r"};  // "VENDA FINALIZADA"
+    const CasoChegada casos[] = {
+        // The "2" completes the operator code; the idle tick shows the product prompt.
+        {"12 gives three steps", {"00"}, {"12", {"*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}},
+        {"an empty read gives the idle tick alone", vendido, {"", {"\x1b[H\x1b[J", "PRODUTO: "}}},
+        {"a NUL byte is a step of its own",
+         vendido,
+         {"\0"s
+          "5",
+          {"\x1b[H\x1b[J", "PRODUTO: ", "5"}}},
+        {"a read longer than 32767 characters",
+         {},
+         {std::string(69996, 'A') + "1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Host h;
+        h.conecta("127.0.0.2");
+        for (const auto& bloco : c.antes) h.recebe(1, bloco);
+        h.sockets.tomaEnviados(1);
+        confere(h, 1, {c.passo});
+    }
+}
+
+TEST(Servidor, ErroNoLogEFechaOSocket) {
+    const struct {
+        std::int16_t conexao;
+        std::int32_t numero;
+        std::string descricao;
+        std::string entrada;
+    } casos[] = {
+        {3, 10054, "Connection reset",
+         "\r\nERRO\r\nConex\xE3o: 3\r\nCodigo: 10054\r\nDercri\xE7\xE3o: Connection reset"},
+        {2, -5, "x", "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: -5\r\nDercri\xE7\xE3o: x"},
+        {0, 10048, "Address in use",
+         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 10048\r\nDercri\xE7\xE3o: Address in use"},
+    };
+    Host h;
+    h.conecta("127.0.0.2");
+    h.conecta("127.0.0.3");
+    h.conecta("127.0.0.4");
+    for (const auto& c : casos) {
+        SCOPED_TRACE("connection " + std::to_string(c.conexao));
+        h.sockets.chamadas.clear();
+        h.nucleo.servidor.Server_Error(c.conexao, c.numero, c.descricao);
+        EXPECT_EQ(h.tomaAnexos(), Linhas{c.entrada});
+        EXPECT_EQ(h.sockets.chamadas, Linhas{"Close " + std::to_string(c.conexao)});
+    }
+    EXPECT_EQ(h.sockets.remoteHostIP(3), "127.0.0.4");
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 3);
+    EXPECT_EQ(h.janela.conectados.size(), 3u);
+    EXPECT_EQ(h.janela.caption, "Termina");
+    EXPECT_EQ(h.conecta("127.0.0.4"), 3);
+}
+
+TEST(Servidor, TrigesimoTerceiroTerminal) {
+    Host h;
+    for (int k = 1; k <= 32; ++k) ASSERT_EQ(h.conecta("127.0.0." + std::to_string(k + 1)), k);
+    h.sockets.enviados.clear();
+    h.sockets.chamadas.clear();
+
+    h.conecta("127.0.0.34");
+    EXPECT_EQ(h.sockets.chamadas, Linhas{"Recusa " + std::to_string(h.ultimoPedido)});
+    EXPECT_EQ(h.tomaAnexos(),
+              Linhas{"\r\nERRO\r\nConex\xE3o recusada: 127.0.0.34\r\nDescri\xE7\xE3o: host full: "
+                     "all 32 terminal slots are in use"});
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 32);
+    EXPECT_EQ(h.janela.conectados.size(), 32u);
+    EXPECT_EQ(h.sockets.sockets.count(33), 0u);
+    confere(h, 32, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+
+    // A terminal the table knows still takes its slot back.
+    h.sockets.chamadas.clear();
+    EXPECT_EQ(h.conecta("127.0.0.20"), 19);
+    EXPECT_EQ(h.sockets.chamadas, (Linhas{"Close 19", "LocalPort 19 0",
+                                          "Accept 19 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.janela.conectados.back(), "127.0.0.20 - 19");
+    EXPECT_EQ(h.sockets.tomaEnviados(19), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+}
+
+TEST(Servidor, ListenQueFalhaFicaEmIniciaEPodeTentarDeNovo) {
+    Host h;
+    h.nucleo.servidor.btIniciar_Click();  // stop
+    h.sockets.resultadoListen = {false, 3, "No permission to listen on port 80"};
+    h.janela.porta = "80";
+    h.sockets.chamadas.clear();
+
+    h.nucleo.servidor.btIniciar_Click();
+    EXPECT_EQ(h.sockets.chamadas, (Linhas{"LocalPort 0 80", "Listen 0"}));
+    EXPECT_EQ(h.janela.caption, "Inicia");
+    EXPECT_EQ(h.tomaAnexos(), Linhas{"\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 3\r\nDercri\xE7\xE3o: "
+                                     "No permission to listen on port 80"});
+
+    h.sockets.resultadoListen = {};
+    h.janela.porta = "1001";
+    h.sockets.chamadas.clear();
+    h.nucleo.servidor.btIniciar_Click();
+    EXPECT_EQ(h.sockets.chamadas, (Linhas{"LocalPort 0 1001", "Listen 0"}));
+    EXPECT_EQ(h.janela.caption, "Termina");
+    EXPECT_TRUE(h.tomaAnexos().empty());
+}
+
+}  // namespace
