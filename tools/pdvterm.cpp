@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -40,9 +40,9 @@ constexpr int kSaidaConexao = 1;  // host not reached, or the connection dropped
 constexpr int kSaidaUso = 2;      // bad options or script
 constexpr int kSaidaRoteiro = 3;  // a wait of the script ran out of time
 
-constexpr char kSair = '\x1d';        // Ctrl-]
-constexpr char kMudaPeso = '\x17';    // Ctrl-W
-constexpr char kMudaBalanca = '\x14'; // Ctrl-T
+constexpr char kSair = '\x1d';         // Ctrl-]
+constexpr char kMudaPeso = '\x17';     // Ctrl-W
+constexpr char kMudaBalanca = '\x14';  // Ctrl-T
 
 constexpr std::string_view kAjuda = R"(usage: pdvterm [options]
 
@@ -324,18 +324,14 @@ private:
     std::string erro_;
 };
 
-std::string textoEntrega(const Entrega& e, const Balanca& balanca, Perifericos& perifericos) {
+/// What a device did, for the messages of --verbose.
+std::string textoEntrega(const Entrega& e) {
     if (e.pedidoBalanca) {
-        std::string s = "scale asked (" + std::to_string(balanca.pedidos()) + ")";
+        std::string s = "scale asked (" + std::to_string(e.numeroPedido) + ")";
         s += e.resposta ? ", answers " + visivel(*e.resposta) : ", silent";
         return s;
     }
-    std::string s = "printed on " + std::string(nomePorta(e.porta)) + ": " +
-                    perifericos.impressora(e.porta).ultimaLinha();
-    if (e.falhaImpressora) {
-        s += " (cannot write " + perifericos.impressora(e.porta).arquivo().string() + ")";
-    }
-    return s;
+    return "printed on " + std::string(nomePorta(e.porta)) + ": " + visivel(e.corpo);
 }
 
 // ---------------------------------------------------------------- script mode
@@ -387,7 +383,7 @@ public:
             const Ligacao::Leitura l = ligacao_.le(Relogio::now(), bytes, entregas);
             tela_.alimenta(bytes);
             if (opcoes_.verboso) {
-                for (const Entrega& e : entregas) aviso(textoEntrega(e, balanca_, perifericos_));
+                for (const Entrega& e : entregas) aviso(textoEntrega(e));
             }
             for (const Entrega& e : entregas) {
                 if (e.falhaImpressora) {
@@ -410,7 +406,11 @@ private:
     int perdida(const std::string& motivo) {
         imprimeTela("final");
         std::string onde;
-        if (atual_ < passos_.size()) onde = " (script line " + std::to_string(passos_[atual_].linha) + ")";
+        if (atual_ < passos_.size() && passos_[atual_].linha > 0) {
+            onde = " (script line " + std::to_string(passos_[atual_].linha) + ")";
+        } else if (atual_ < passos_.size()) {
+            onde = " before the keys were all typed";
+        }
         aviso(motivo + onde);
         return kSaidaConexao;
     }
@@ -418,8 +418,9 @@ private:
     void imprimeTela(const std::string& titulo) {
         ++telas_;
         std::ostringstream s;
-        s << "--- screen: " << (titulo.empty() ? std::to_string(telas_) : titulo) << " (cursor at row "
-          << tela_.linhaCursor() << ", column " << tela_.colunaCursor() << ") ---\n";
+        s << "--- screen: " << (titulo.empty() ? std::to_string(telas_) : titulo)
+          << " (cursor at row " << tela_.linhaCursor() << ", column " << tela_.colunaCursor()
+          << ") ---\n";
         for (const std::string& l : tela_.linhasAparadas()) s << l << '\n';
         s << "--- end of screen ---\n";
         std::cout << s.str() << std::flush;
@@ -523,8 +524,8 @@ private:
 
 class Interativo {
 public:
-    Interativo(const Opcoes& o, Ligacao& ligacao, Balanca& balanca, Perifericos& perifericos)
-        : opcoes_(o), ligacao_(ligacao), balanca_(balanca), perifericos_(perifericos) {}
+    Interativo(const Opcoes& o, Ligacao& ligacao, Balanca& balanca)
+        : opcoes_(o), ligacao_(ligacao), balanca_(balanca) {}
 
     int executa() {
         SinaisParaPipe sinais;
@@ -551,7 +552,8 @@ private:
                 motivo_ = "the connection failed: " + ligacao_.erro();
                 return kSaidaConexao;
             }
-            pollfd p[3] = {{ligacao_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {sinais.fd(), POLLIN, 0}};
+            pollfd p[3] = {
+                {ligacao_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {sinais.fd(), POLLIN, 0}};
             const auto r = ligacao_.proximaResposta();
             const int n = poll(p, 3, r ? msAte(agora, *r) : -1);
             if (n < 0 && errno != EINTR) {
@@ -576,7 +578,11 @@ private:
                 std::vector<Entrega> entregas;
                 const Ligacao::Leitura l = ligacao_.le(Relogio::now(), bytes, entregas);
                 escreve(bytes);
-                for (const Entrega& e : entregas) nota_ = textoEntrega(e, balanca_, perifericos_);
+                for (const Entrega& e : entregas) {
+                    if (e.pedidoBalanca) continue;  // the status line counts requests
+                    nota_ = std::string(nomePorta(e.porta)) + ": " + ultimaLinhaDe(e.corpo);
+                    if (e.falhaImpressora) nota_ += " (file not written)";
+                }
                 if (l == Ligacao::Leitura::Fechada) {
                     motivo_ = "the host closed the connection";
                     return kSaidaConexao;
@@ -649,10 +655,10 @@ private:
         if (editandoPeso_) {
             return " new weight: " + novoPeso_ + "_   (digits, Enter sets it, Esc cancels)";
         }
-        std::string s = " scale " + balanca_.peso() + (balanca_.silenciosa() ? " SILENT" : "") +
+        std::string s = " scale " + balanca_.peso() + (balanca_.silenciosa() ? " silent" : "") +
                         ", asked " + std::to_string(balanca_.pedidos()) + " | ";
         if (!nota_.empty()) s += nota_ + " | ";
-        s += "^] quit ^W weight ^T scale on/off";
+        s += "^] quit ^W weight ^T scale";
         return s;
     }
 
@@ -664,22 +670,29 @@ private:
         std::string t = textoStatus();
         if (static_cast<int>(t.size()) > colunas_) t.resize(static_cast<std::size_t>(colunas_));
         t.resize(static_cast<std::size_t>(colunas_), ' ');
-        std::string s = "\x1b" "7";                                       // DECSC
-        s += "\x1b[" + std::to_string(linhas_) + ";1H";                   // CUP
-        s += "\x1b[7m" + t + "\x1b[0m";                                   // SGR reverse
-        s += "\x1b" "8";                                                  // DECRC
+        std::string s =
+            "\x1b"
+            "7";                                         // DECSC
+        s += "\x1b[" + std::to_string(linhas_) + ";1H";  // CUP
+        s += "\x1b[7m" + t + "\x1b[0m";                  // SGR reverse
+        s += "\x1b"
+             "8";  // DECRC
         escreve(s);
     }
 
     void apagaStatus() {
         if (opcoes_.semStatus) return;
-        escreve("\x1b" "7\x1b[" + std::to_string(linhas_) + ";1H\x1b[2K\x1b" "8\r\n");
+        escreve(
+            "\x1b"
+            "7\x1b[" +
+            std::to_string(linhas_) +
+            ";1H\x1b[2K\x1b"
+            "8\r\n");
     }
 
     const Opcoes& opcoes_;
     Ligacao& ligacao_;
     Balanca& balanca_;
-    Perifericos& perifericos_;
     int linhas_ = 24;
     int colunas_ = 80;
     bool editandoPeso_ = false;
@@ -739,7 +752,7 @@ int principal(int argc, char** argv) {
     if (o.teclas || o.roteiro) {
         return Roteirista(std::move(passos), o, ligacao, balanca, perifericos).executa();
     }
-    return Interativo(o, ligacao, balanca, perifericos).executa();
+    return Interativo(o, ligacao, balanca).executa();
 }
 
 }  // namespace

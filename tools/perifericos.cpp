@@ -27,20 +27,23 @@ std::optional<std::string> Balanca::responde() {
     return r;
 }
 
-bool Impressora::recebe(std::string_view corpo) {
-    // The last line that has something to show; CR and LF end lines.
+std::string ultimaLinhaDe(std::string_view texto) {
+    std::string ultima;
     std::string linha;
-    for (char c : corpo) {
+    for (char c : texto) {
         if (c == '\r' || c == '\n') {
-            if (!linha.empty()) ultimaLinha_ = linha;
+            if (!linha.empty()) ultima = linha;
             linha.clear();
         } else {
             const auto u = static_cast<unsigned char>(c);
             linha += (u < 32 || u == 127) ? '.' : c;
         }
     }
-    if (!linha.empty()) ultimaLinha_ = linha;
+    return linha.empty() ? ultima : linha;
+}
 
+bool Impressora::recebe(std::string_view corpo) {
+    if (std::string l = ultimaLinhaDe(corpo); !l.empty()) ultimaLinha_ = std::move(l);
     if (arquivo_.empty()) return true;
     std::ofstream f(arquivo_, std::ios::binary | std::ios::app);
     f.write(corpo.data(), static_cast<std::streamsize>(corpo.size()));
@@ -69,9 +72,11 @@ Impressora& Perifericos::impressora(Porta porta) {
 Entrega Perifericos::entrega(const Quadro& quadro) {
     Entrega e;
     e.porta = quadro.porta;
+    e.corpo = quadro.corpo;
     if (quadro.porta == Porta::Serial0 && quadro.corpo.size() == 1 && quadro.corpo[0] == kEnq) {
         e.pedidoBalanca = true;
         e.resposta = balanca_.responde();
+        e.numeroPedido = balanca_.pedidos();
         return e;
     }
     e.falhaImpressora = !impressora(quadro.porta).recebe(quadro.corpo);

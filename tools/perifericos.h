@@ -43,7 +43,7 @@ public:
     bool recebe(std::string_view corpo);
 
     const std::filesystem::path& arquivo() const { return arquivo_; }
-    /// The last non-empty line printed, controls shown as '.', for display.
+    /// The last non-empty line printed, for display (see `ultimaLinhaDe`).
     const std::string& ultimaLinha() const { return ultimaLinha_; }
 
 private:
@@ -51,10 +51,16 @@ private:
     std::string ultimaLinha_;
 };
 
+/// The last line of `texto` that is not empty, CR and LF ending lines, with
+/// other control characters shown as '.'.
+std::string ultimaLinhaDe(std::string_view texto);
+
 /// What a pass-through body did.
 struct Entrega {
     Porta porta = Porta::Paralela;
-    bool pedidoBalanca = false;          // an ENQ for the scale on serial 0
+    std::string corpo;                    // the body as it arrived
+    bool pedidoBalanca = false;           // an ENQ for the scale on serial 0
+    int numeroPedido = 0;                 // which request to the scale it was
     std::optional<std::string> resposta;  // the scale's answer to send back
     bool falhaImpressora = false;         // a printer could not write its file
 };

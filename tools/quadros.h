@@ -51,8 +51,8 @@ private:
 
     Porta porta_ = Porta::Paralela;
     bool emPassagem_ = false;
-    std::string pendente_;  // normal mode: bytes matching a sequence's start
-    std::string corpo_;     // pass-through mode: the body so far
+    std::string pendente_;       // normal mode: bytes matching a sequence's start
+    std::string corpo_;          // pass-through mode: the body so far
     std::size_t fimCasado_ = 0;  // pass-through mode: bytes of ESC "[4i" matched
 };
 

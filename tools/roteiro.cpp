@@ -113,11 +113,13 @@ std::vector<Passo> leTeclas(std::string_view t, int linha) {
             if (fim != std::string_view::npos) {
                 const std::string_view dentro = t.substr(i + 1, fim - i - 1);
                 const std::size_t sp = dentro.find(' ');
-                const std::string_view nome = dentro.substr(0, sp);
+                std::string nome(dentro.substr(0, sp));
                 const bool palavra =
                     !nome.empty() && std::all_of(nome.begin(), nome.end(), [](char x) {
-                        return std::islower(static_cast<unsigned char>(x)) != 0;
+                        return std::isalpha(static_cast<unsigned char>(x)) != 0;
                     });
+                for (char& x : nome)
+                    x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
                 if (palavra) {
                     if (nome == "pause") {
                         if (sp == std::string_view::npos) falha(linha, "<pause MS> needs a time");
@@ -135,7 +137,7 @@ std::vector<Passo> leTeclas(std::string_view t, int linha) {
                                 achou = true;
                             }
                         }
-                        if (!achou) falha(linha, "unknown key <" + std::string(nome) + ">");
+                        if (!achou) falha(linha, "unknown key <" + nome + ">");
                         i = fim;
                         continue;
                     }

@@ -10,15 +10,15 @@ namespace pdvterm {
 /// One step of a script run against the host.
 struct Passo {
     enum class Tipo {
-        Teclas,        // type `texto`, one key per send, the key delay apart
-        Envia,         // send `texto` as one block
-        Pausa,         // wait `numero` ms
-        Espera,        // wait until a row of the screen holds `texto`
-        EsperaPedidos, // wait until the scale has been asked `numero` times in all
-        Prazo,         // later waits give up after `numero` ms
-        Tela,          // print the screen, titled `texto`
-        Peso,          // the scale's weight becomes `texto`
-        Balanca,       // the scale answers (`numero` 1) or is silent (0)
+        Teclas,         // type `texto`, one key per send, the key delay apart
+        Envia,          // send `texto` as one block
+        Pausa,          // wait `numero` ms
+        Espera,         // wait until a row of the screen holds `texto`
+        EsperaPedidos,  // wait until the scale has been asked `numero` times in all
+        Prazo,          // later waits give up after `numero` ms
+        Tela,           // print the screen, titled `texto`
+        Peso,           // the scale's weight becomes `texto`
+        Balanca,        // the scale answers (`numero` 1) or is silent (0)
     };
     Tipo tipo;
     std::string texto;
@@ -32,8 +32,9 @@ struct ErroRoteiro : std::runtime_error {
 };
 
 /// Key text: bytes as written, with \r \n \e \b \t \\ \< \xHH and the names
-/// <enter> <cr> <lf> <esc> <bs> <tab> <stx> <etx> <enq>, and <pause MS>,
-/// which splits the text into key steps and pauses.
+/// <enter> <cr> <lf> <esc> <bs> <tab> <stx> <etx> <enq> (any case), and
+/// <pause MS>, which splits the text into key steps and pauses. A '<' that
+/// does not open a name in letters is typed as it is.
 std::vector<Passo> leTeclas(std::string_view texto, int linha = 0);
 
 /// A whole script, one directive a line (blank lines and # comments skipped):
