@@ -11,7 +11,7 @@ pacotes=(
   clang-format clang-tidy
 )
 if [ "${1:-}" = "--with-x" ]; then
-  pacotes+=(xvfb xauth x11-apps imagemagick)
+  pacotes+=(xvfb xauth x11-apps x11-utils imagemagick)
 fi
 
 faltam=()

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/janela.h"
+#include "net/conjunto_sockets_qt.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+struct Nucleo;
+
+/// The host's only window. It owns the controls, the socket set and the
+/// one-second timer, routes clicks, socket notifications and ticks to the
+/// core, and carries out the core's requests on its controls. It decides
+/// nothing itself: every text it is given or asked for is Windows-1252 bytes,
+/// converted only to show it to a person and back when reading a control.
+class FrmTerminal : public QWidget, public Janela {
+    Q_OBJECT
+
+public:
+    explicit FrmTerminal(QWidget* parent = nullptr);
+    ~FrmTerminal() override;
+
+    /// The exact text of the log `Text1`: Windows-1252 bytes, CR LF breaks.
+    std::string textoLog() const;
+    /// The socket set, for tests that need the listener's real port.
+    ConjuntoSocketsQt& sockets() { return sockets_; }
+    Nucleo& nucleo() { return *nucleo_; }
+
+    std::string captionIniciar() override;
+    void defineCaptionIniciar(std::string_view caption) override;
+    std::string textoPorta() override;
+    void limpaConectados() override;
+    void adicionaConectado(std::string_view linha) override;
+    void anexaLog(std::string_view texto) override;
+    bool imprimir() override;
+    bool imprimirSerial0() override;
+    bool imprimirSerial1() override;
+    bool imprimirParalela() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void criaControles();
+    /// Gives the window its outer size and puts it at the centre of its
+    /// screen, once the frame the window system adds is known.
+    void ajustaMoldura();
+    /// Carries an edit that the person made in `Text1` into the log's text.
+    void espelhaEdicao(int posicao, int removidos, int inseridos);
+
+    ConjuntoSocketsQt sockets_;
+    std::unique_ptr<Nucleo> nucleo_;
+
+    QRadioButton* optImprimirSerial1_ = nullptr;
+    QCheckBox* chkimprimir_ = nullptr;
+    QRadioButton* optImprimirParalela_ = nullptr;
+    QRadioButton* optImprimirSerial_ = nullptr;
+    QButtonGroup* grupoImpressao_ = nullptr;
+    QPushButton* btIniciar_ = nullptr;
+    QLabel* picture1_ = nullptr;
+    QPlainTextEdit* text1_ = nullptr;
+    QListWidget* vConectados_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QPushButton* btSair_ = nullptr;
+    QLineEdit* vPorta_ = nullptr;
+
+    /// The log as the core wrote it, plus the person's edits.
+    std::string log_;
+    /// True while the window itself writes into `Text1`.
+    bool escrevendoLog_ = false;
+    bool molduraAjustada_ = false;
+    bool centrada_ = false;
+};

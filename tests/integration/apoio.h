@@ -1,0 +1,186 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/frm_terminal_qt.h"
+
+namespace apoio {
+
+/// Runs the event loop until `condicao` holds or `ms` milliseconds have gone
+/// by; each round waits for the next event, or 2 ms at most.
+template <class Condicao>
+bool espera(Condicao condicao, int ms = 5000) {
+    const QDeadlineTimer prazo(ms);
+    for (int volta = 0; volta < 1'000'000; ++volta) {
+        if (condicao()) return true;
+        if (prazo.hasExpired()) break;
+        QTimer despertador;
+        despertador.setSingleShot(true);
+        despertador.start(2);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return condicao();
+}
+
+/// A port nobody listens on right now: the kernel picks one for a listener
+/// that is closed again at once.
+inline quint16 portaLivre() {
+    QTcpServer s;
+    if (!s.listen(QHostAddress::AnyIPv4, 0)) return 0;
+    const quint16 p = s.serverPort();
+    s.close();
+    return p;
+}
+
+/// A counter terminal: a TCP client bound to its own loopback address.
+class Terminal {
+public:
+    explicit Terminal(std::string endereco) : endereco_(std::move(endereco)) {}
+    ~Terminal() { fecha(); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    /// Connects from its address to the host on 127.0.0.1:porta.
+    bool conecta(quint16 porta) {
+        fecha();
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return false;
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, endereco_.c_str(), &local.sin_addr);
+        sockaddr_in host{};
+        host.sin_family = AF_INET;
+        host.sin_port = htons(porta);
+        ::inet_pton(AF_INET, "127.0.0.1", &host.sin_addr);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(fd_, reinterpret_cast<sockaddr*>(&host), sizeof host) != 0) {
+            fecha();
+            return false;
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        recebido.clear();
+        fechado = false;
+        return true;
+    }
+
+    void envia(std::string_view bytes) {
+        if (fd_ >= 0) (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+
+    /// Takes in whatever has arrived; notes the end of the connection.
+    void drena() {
+        char buf[4096];
+        while (fd_ >= 0 && !fechado) {
+            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+            if (r > 0) {
+                recebido.append(buf, static_cast<std::size_t>(r));
+            } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                fechado = true;
+            } else {
+                break;
+            }
+        }
+    }
+
+    /// Waits until the received bytes end with `fim`.
+    bool esperaFim(std::string_view fim, int ms = 5000) {
+        return espera(
+            [&] {
+                drena();
+                return recebido.size() >= fim.size() &&
+                       std::string_view(recebido).substr(recebido.size() - fim.size()) == fim;
+            },
+            ms);
+    }
+
+    /// Waits until the host has ended the connection.
+    bool esperaFechado(int ms = 5000) {
+        return espera(
+            [&] {
+                drena();
+                return fechado;
+            },
+            ms);
+    }
+
+    /// Sends one key and waits for the bytes it brings back to end with `eco`.
+    bool tecla(std::string_view k, std::string_view eco) {
+        envia(k);
+        return esperaFim(eco);
+    }
+
+    /// Ends the connection with a reset (RST) instead of FIN.
+    void reseta() {
+        if (fd_ < 0) return;
+        linger l{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        fecha();
+    }
+
+    /// Ends the sending half: the host sees an orderly close.
+    void encerraEnvio() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+    }
+
+    void fecha() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    std::string recebido;
+    bool fechado = false;
+
+private:
+    std::string endereco_;
+    int fd_ = -1;
+};
+
+/// The real window, with its controls at hand by name.
+struct Host {
+    FrmTerminal janela;
+    quint16 porta = 0;
+
+    template <class T>
+    T* controle(const char* nome) {
+        return janela.findChild<T*>(QString::fromLatin1(nome));
+    }
+    QPushButton* btIniciar() { return controle<QPushButton>("btIniciar"); }
+    QLineEdit* vPorta() { return controle<QLineEdit>("VPorta"); }
+
+    std::vector<std::string> conectados() {
+        std::vector<std::string> linhas;
+        auto* lista = controle<QListWidget>("VConectados");
+        for (int i = 0; i < lista->count(); ++i)
+            linhas.push_back(lista->item(i)->text().toStdString());
+        return linhas;
+    }
+
+    /// Types a free port into VPorta and presses "Inicia".
+    bool inicia() {
+        if (porta == 0) porta = portaLivre();
+        vPorta()->setText(QString::number(porta));
+        btIniciar()->click();
+        return btIniciar()->text() == QStringLiteral("Termina");
+    }
+};
+
+/// The terminal at 127.0.0.n.
+inline std::string loopback(int n) { return "127.0.0." + std::to_string(n); }
+
+}  // namespace apoio

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "apoio.h"
+
+namespace {
+
+using apoio::loopback;
+using apoio::Terminal;
+
+constexpr std::string_view kPromptOperador =
+    "\x1b[H\x1b[J"
+    "OPERADOR: ";
+
+class Conexoes : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(h.inicia()); }
+
+    /// Connects `t` and waits for the operator prompt.
+    void conecta(Terminal& t) {
+        ASSERT_TRUE(t.conecta(h.porta));
+        ASSERT_TRUE(t.esperaFim(kPromptOperador));
+    }
+
+    apoio::Host h;
+};
+
+TEST_F(Conexoes, TerminalRecebeOPromptDoOperadorEEntraNaLista) {
+    Terminal t(loopback(2));
+    ASSERT_TRUE(t.conecta(h.porta));
+    ASSERT_TRUE(t.esperaFim(kPromptOperador));
+    EXPECT_EQ(t.recebido,
+              "\x1b[H\x1b[J"
+              "OPERADOR: ");
+    EXPECT_EQ(h.conectados(), std::vector<std::string>{"127.0.0.2 - 1"});
+    EXPECT_TRUE(h.janela.sockets().conectado(1));
+}
+
+TEST_F(Conexoes, DoisEnderecosDoisSlots) {
+    Terminal a(loopback(2)), b(loopback(3));
+    conecta(a);
+    conecta(b);
+    EXPECT_EQ(h.conectados(), (std::vector<std::string>{"127.0.0.2 - 1", "127.0.0.3 - 2"}));
+}
+
+TEST_F(Conexoes, ReconexaoDoMesmoEnderecoFechaAAntigaEVoltaAoSlot) {
+    Terminal antigo(loopback(2)), outro(loopback(3)), novo(loopback(2));
+    conecta(antigo);
+    conecta(outro);
+    conecta(novo);
+    EXPECT_TRUE(antigo.esperaFechado());
+    EXPECT_EQ(h.conectados(),
+              (std::vector<std::string>{"127.0.0.2 - 1", "127.0.0.3 - 2", "127.0.0.2 - 1"}));
+    // The new connection is the one that slot 1 serves now.
+    EXPECT_TRUE(novo.tecla("1", "*"));
+    EXPECT_EQ(novo.recebido, std::string(kPromptOperador) + "*");
+}
+
+TEST_F(Conexoes, TerminaEsvaziaAListaEFechaTudoEUmNovoInicioRecomecaDoSlot1) {
+    Terminal a(loopback(2)), b(loopback(3));
+    conecta(a);
+    conecta(b);
+    h.btIniciar()->click();
+    EXPECT_EQ(h.btIniciar()->text(), QStringLiteral("Inicia"));
+    EXPECT_TRUE(h.conectados().empty());
+    EXPECT_TRUE(a.esperaFechado());
+    EXPECT_TRUE(b.esperaFechado());
+    EXPECT_FALSE(Terminal(loopback(4)).conecta(h.porta));  // nobody listens any more
+
+    ASSERT_TRUE(h.inicia());
+    Terminal c(loopback(3));
+    conecta(c);
+    EXPECT_EQ(h.conectados(), std::vector<std::string>{"127.0.0.3 - 1"});
+}
+
+TEST_F(Conexoes, ResetDoTerminalDeixaOErroNoLogEOSocketFechado) {
+    Terminal a(loopback(2)), b(loopback(3));
+    conecta(a);
+    conecta(b);
+    b.reseta();
+    ASSERT_TRUE(apoio::espera([&] { return !h.janela.sockets().conectado(2); }));
+    EXPECT_EQ(
+        h.janela.textoLog(),
+        "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: 1\r\nDercri\xE7\xE3o: Connection reset by peer");
+    EXPECT_TRUE(h.janela.sockets().conectado(1));
+    EXPECT_EQ(h.janela.sockets().remoteHostIP(2), "127.0.0.3");  // remembered after the close
+    // Sends on the closed socket and on one never opened go nowhere.
+    h.janela.sockets().envia(2, "x");
+    h.janela.sockets().envia(7, "x");
+    a.envia("9");
+    EXPECT_TRUE(a.esperaFim("*"));
+    EXPECT_EQ(a.recebido,
+              "\x1b[H\x1b[J"
+              "OPERADOR: *");
+}
+
+TEST_F(Conexoes, FechamentoEmOrdemNaoDeixaNada) {
+    Terminal t(loopback(2));
+    conecta(t);
+    t.encerraEnvio();
+    EXPECT_TRUE(t.esperaFechado());  // the host closes its end too
+    EXPECT_FALSE(h.janela.sockets().conectado(1));
+    EXPECT_EQ(h.janela.textoLog(), "");
+    EXPECT_EQ(h.conectados(), std::vector<std::string>{"127.0.0.2 - 1"});
+}
+
+TEST_F(Conexoes, TrintaEDoisTerminaisEOTrigesimoTerceiroRecusado) {
+    std::vector<std::unique_ptr<Terminal>> terminais;
+    for (int n = 2; n <= 33; ++n) {
+        terminais.push_back(std::make_unique<Terminal>(loopback(n)));
+        conecta(*terminais.back());
+    }
+    ASSERT_EQ(h.conectados().size(), 32u);
+    EXPECT_EQ(h.conectados().back(), "127.0.0.33 - 32");
+
+    Terminal excedente(loopback(34));
+    ASSERT_TRUE(excedente.conecta(h.porta));
+    EXPECT_TRUE(excedente.esperaFechado());
+    EXPECT_EQ(excedente.recebido, "");
+    EXPECT_EQ(h.conectados().size(), 32u);
+    EXPECT_EQ(h.janela.textoLog(),
+              "\r\nERRO\r\nConex\xE3o recusada: 127.0.0.34\r\nDescri\xE7\xE3o: host full: all 32 "
+              "terminal slots are in use");
+
+    for (auto& t : terminais) EXPECT_TRUE(t->tecla("7", "*"));
+}
+
+TEST(ConexoesSemInicio, SairFechaCadaConexao) {
+    auto h = std::make_unique<apoio::Host>();
+    h->janela.show();
+    ASSERT_TRUE(h->inicia());
+    Terminal t(loopback(2));
+    ASSERT_TRUE(t.conecta(h->porta));
+    ASSERT_TRUE(t.esperaFim(kPromptOperador));
+    h->controle<QPushButton>("BtSair")->click();
+    EXPECT_FALSE(h->janela.isVisible());
+    EXPECT_TRUE(t.esperaFechado());
+    EXPECT_FALSE(Terminal(loopback(3)).conecta(h->porta));
+}
+
+TEST(ConexoesSemInicio, PortaQueNaoSeConsegueEscutar) {
+    QTcpServer ocupante;
+    ASSERT_TRUE(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const std::string ocupada = std::to_string(ocupante.serverPort());
+
+    struct Caso {
+        std::string porta;
+        std::string log;
+    };
+    const Caso casos[] = {
+        {ocupada, "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 8\r\nDercri\xE7\xE3o: Port " + ocupada +
+                      " is already in use by another program"},
+        {"70000",
+         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: Port 70000 is outside the "
+         "TCP "
+         "port range 0 to 65535"},
+        {"-1",
+         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: Port -1 is outside the TCP "
+         "port range 0 to 65535"},
+    };
+    for (const Caso& c : casos) {
+        apoio::Host h;
+        h.vPorta()->setText(QString::fromStdString(c.porta));
+        h.btIniciar()->click();
+        EXPECT_EQ(h.btIniciar()->text(), QStringLiteral("Inicia")) << c.porta;
+        EXPECT_EQ(h.janela.textoLog(), c.log) << c.porta;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "apoio.h"
+
+namespace {
+
+QString utf8(const char* s) { return QString::fromUtf8(s); }
+
+TEST(Janela, AoAbrirMostraOsTextosDoInicio) {
+    apoio::Host h;
+    EXPECT_EQ(h.janela.windowTitle(), utf8("Varnello - VT100   Vers\u00e3o 1.0"));
+
+    struct Caso {
+        const char* nome;
+        const char* texto;
+    };
+    const Caso botoes[] = {
+        {"btIniciar", "Inicia"},
+        {"BtSair", "Sair"},
+        {"chkimprimir", "Imprimir"},
+        {"optImprimirSerial", "Serial 0"},
+        {"optImprimirSerial1", "Serial 1"},
+        {"optImprimirParalela", "Paralela"},
+    };
+    for (const Caso& c : botoes) {
+        auto* b = h.controle<QAbstractButton>(c.nome);
+        ASSERT_NE(b, nullptr) << c.nome;
+        EXPECT_EQ(b->text(), utf8(c.texto)) << c.nome;
+    }
+    const Caso rotulos[] = {
+        {"Label1", "Porta:"},
+        {"Label2", "Simuldor de Impress\u00e3o"},
+        {"Label3", "IP's Conectados:"},
+        {"Label8", "* Balan\u00e7a semprena na interface serial 0"},
+    };
+    for (const Caso& c : rotulos) {
+        auto* l = h.controle<QLabel>(c.nome);
+        ASSERT_NE(l, nullptr) << c.nome;
+        EXPECT_EQ(l->text(), utf8(c.texto)) << c.nome;
+    }
+    for (const char* nome : {"Label4", "Label5", "Label6", "Label7"}) {
+        ASSERT_NE(h.controle<QLabel>(nome), nullptr) << nome;
+        EXPECT_FALSE(h.controle<QLabel>(nome)->text().isEmpty()) << nome;
+    }
+    ASSERT_NE(h.controle<QLabel>("Picture1"), nullptr);
+    EXPECT_FALSE(h.controle<QLabel>("Picture1")->pixmap().isNull());
+
+    EXPECT_EQ(h.vPorta()->text(), utf8("1001"));
+    EXPECT_EQ(h.controle<QListWidget>("VConectados")->count(), 0);
+    EXPECT_TRUE(h.controle<QPlainTextEdit>("Text1")->toPlainText().isEmpty());
+    EXPECT_EQ(h.janela.textoLog(), "");
+}
+
+TEST(Janela, OpcoesDeImpressaoDoInicioEGrupoExclusivo) {
+    apoio::Host h;
+    auto* serial0 = h.controle<QRadioButton>("optImprimirSerial");
+    auto* serial1 = h.controle<QRadioButton>("optImprimirSerial1");
+    auto* paralela = h.controle<QRadioButton>("optImprimirParalela");
+    EXPECT_FALSE(h.controle<QCheckBox>("chkimprimir")->isChecked());
+    EXPECT_FALSE(h.janela.imprimir());
+    EXPECT_TRUE(serial1->isChecked());
+    EXPECT_FALSE(serial0->isChecked());
+    EXPECT_FALSE(paralela->isChecked());
+
+    paralela->click();
+    EXPECT_TRUE(h.janela.imprimirParalela());
+    EXPECT_FALSE(h.janela.imprimirSerial1());
+    EXPECT_FALSE(h.janela.imprimirSerial0());
+    serial0->click();
+    EXPECT_TRUE(h.janela.imprimirSerial0());
+    EXPECT_FALSE(h.janela.imprimirParalela());
+
+    h.controle<QCheckBox>("chkimprimir")->setCheckState(Qt::PartiallyChecked);
+    EXPECT_TRUE(h.janela.imprimir());  // any state but unticked counts as ticked
+}
+
+TEST(Janela, ControlesNaOrdemDeCriacaoENasPosicoes) {
+    apoio::Host h;
+    QStringList ordem;
+    for (QObject* filho : h.janela.children()) {
+        if (filho->isWidgetType() || filho->objectName() == QStringLiteral("Timer1")) {
+            ordem << filho->objectName();
+        }
+    }
+    const QStringList esperada = {"optImprimirSerial1",
+                                  "chkimprimir",
+                                  "optImprimirParalela",
+                                  "optImprimirSerial",
+                                  "btIniciar",
+                                  "Picture1",
+                                  "Text1",
+                                  "VConectados",
+                                  "Timer1",
+                                  "BtSair",
+                                  "VPorta",
+                                  "Label8",
+                                  "Label7",
+                                  "Label6",
+                                  "Label5",
+                                  "Label4",
+                                  "Label2",
+                                  "Label3",
+                                  "Label1"};
+    EXPECT_EQ(ordem, esperada);
+
+    // Twips divided by 15: left, top, width, height in logical pixels.
+    struct Caso {
+        const char* nome;
+        QRect geometria;
+    };
+    const Caso casos[] = {
+        {"btIniciar", {8, 32, 105, 33}},    {"BtSair", {120, 32, 105, 33}},
+        {"VPorta", {59, 5, 49, 24}},        {"Text1", {344, 88, 329, 260}},
+        {"VConectados", {8, 88, 329, 260}}, {"optImprimirSerial1", {504, 24, 67, 13}},
+        {"Label2", {344, 72, 329, 16}},     {"Label3", {8, 72, 328, 16}},
+    };
+    for (const Caso& c : casos) {
+        auto* w = h.controle<QWidget>(c.nome);
+        ASSERT_NE(w, nullptr) << c.nome;
+        EXPECT_EQ(w->geometry(), c.geometria) << c.nome;
+    }
+    // The picture sizes itself to the logo, from its own top-left corner.
+    auto* logo = h.controle<QLabel>("Picture1");
+    EXPECT_EQ(logo->pos(), QPoint(568, 352));
+    EXPECT_EQ(logo->size(), logo->pixmap().size());
+
+    auto* timer = h.janela.findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_TRUE(timer->isActive());
+}
+
+TEST(Janela, MolduraSemMaximizarETamanhoExterno) {
+    apoio::Host h;
+    h.janela.show();
+    EXPECT_FALSE(h.janela.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(h.janela.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(h.janela.frameGeometry().size(), QSize(682, 447));
+    EXPECT_EQ(h.janela.palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+TEST(Janela, OperacoesLeemOsControlesEmWindows1252) {
+    apoio::Host h;
+    h.vPorta()->setText(utf8(" 80.5a\u00e7"));
+    EXPECT_EQ(h.janela.textoPorta(), " 80.5a\xE7");
+
+    h.janela.defineCaptionIniciar("Termina");
+    EXPECT_EQ(h.btIniciar()->text(), utf8("Termina"));
+    EXPECT_EQ(h.janela.captionIniciar(), "Termina");
+
+    h.janela.adicionaConectado("127.0.0.2 - 1");
+    h.janela.adicionaConectado("Conex\xE3o - 2");
+    EXPECT_EQ(h.conectados(), (std::vector<std::string>{"127.0.0.2 - 1", "Conex\u00e3o - 2"}));
+    h.janela.limpaConectados();
+    EXPECT_TRUE(h.conectados().empty());
+}
+
+}  // namespace

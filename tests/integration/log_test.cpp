@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
+
+#include "apoio.h"
+
+namespace {
+
+class Log : public ::testing::Test {
+protected:
+    QPlainTextEdit* caixa() { return h.controle<QPlainTextEdit>("Text1"); }
+    std::string mostrado() { return caixa()->toPlainText().toStdString(); }
+    void cursorEm(int posicao) {
+        QTextCursor c = caixa()->textCursor();
+        c.setPosition(posicao);
+        caixa()->setTextCursor(c);
+    }
+    void cursorNoFim() { caixa()->moveCursor(QTextCursor::End); }
+
+    apoio::Host h;
+};
+
+TEST_F(Log, EntradasGuardamOsBytesEAMostraConverte) {
+    struct Caso {
+        std::vector<std::string> entradas;
+        std::string log;
+        std::string mostrado;  // UTF-8
+    };
+    const Caso casos[] = {
+        {{"\r\nERRO\r\nConex\xE3o: 1"}, "\r\nERRO\r\nConex\xE3o: 1", "\nERRO\nConex\u00e3o: 1"},
+        // A CR at the end of one entry and an LF at the start of the next are one break.
+        {{"a\r", "\nb"}, "a\r\nb", "a\nb"},
+        // Lone CR and LF are kept as they are and shown as marks.
+        {{"x\ry\nz"}, "x\ry\nz", "x\u240dy\u240az"},
+        {{"VENDA FINALIZADA\r\n", "PRODUTO:P\xC3O FRANC\xCAS\r\n"},
+         "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\n",
+         "VENDA FINALIZADA\nPRODUTO:P\u00c3O FRANC\u00caS\n"},
+    };
+    for (const Caso& c : casos) {
+        apoio::Host outro;
+        for (const std::string& e : c.entradas) outro.janela.anexaLog(e);
+        EXPECT_EQ(outro.janela.textoLog(), c.log);
+        EXPECT_EQ(outro.controle<QPlainTextEdit>("Text1")->toPlainText().toStdString(), c.mostrado);
+    }
+}
+
+TEST_F(Log, TextoDigitadoNoFimFicaEEntradasSeguemDepois) {
+    h.janela.anexaLog("A\r\n");
+    cursorNoFim();
+    QTest::keyClicks(caixa(), "nota");
+    QTest::keyClick(caixa(), Qt::Key_Return);
+    QTest::keyClicks(caixa(), "x");
+    QTest::keyClick(caixa(), Qt::Key_Return, Qt::ShiftModifier);  // still CR LF
+    h.janela.anexaLog("B");
+    EXPECT_EQ(h.janela.textoLog(), "A\r\nnota\r\nx\r\nB");
+    EXPECT_EQ(mostrado(), "A\nnota\nx\nB");
+}
+
+TEST_F(Log, EdicoesNoMeioMapeiamAsQuebras) {
+    h.janela.anexaLog("a\rb\r\num\r\ndois\r\n");  // box: "a␍b", "um", "dois", ""
+    cursorEm(7);                                  // start of "dois"
+    QTest::keyClicks(caixa(), "X");
+    EXPECT_EQ(h.janela.textoLog(), "a\rb\r\num\r\nXdois\r\n");
+    QTest::keyClick(caixa(), Qt::Key_Backspace);
+    QTest::keyClick(caixa(), Qt::Key_Backspace);  // joins "um" and "dois"
+    EXPECT_EQ(h.janela.textoLog(), "a\rb\r\numdois\r\n");
+
+    QTextCursor c = caixa()->textCursor();
+    c.setPosition(4);
+    c.setPosition(6, QTextCursor::KeepAnchor);  // "um"
+    caixa()->setTextCursor(c);
+    QTest::keyClicks(caixa(), "Z");
+    EXPECT_EQ(h.janela.textoLog(), "a\rb\r\nZdois\r\n");
+
+    cursorNoFim();
+    caixa()->insertPlainText(
+        QString::fromUtf8("p\u00e1\u20ac\u03a9\np2"));  // Ω is not in the code page
+    h.janela.anexaLog("fim");
+    EXPECT_EQ(h.janela.textoLog(), "a\rb\r\nZdois\r\np\xE1\x80?\r\np2fim");
+}
+
+TEST_F(Log, ApagarTudoEscreverDeNovo) {
+    h.janela.anexaLog("linha 1\r\nlinha 2\r\n");
+    caixa()->selectAll();
+    QTest::keyClick(caixa(), Qt::Key_Delete);
+    EXPECT_EQ(h.janela.textoLog(), "");
+    h.janela.anexaLog("\r\nERRO");
+    EXPECT_EQ(h.janela.textoLog(), "\r\nERRO");
+    EXPECT_EQ(mostrado(), "\nERRO");
+}
+
+}  // namespace
