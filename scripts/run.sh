@@ -27,7 +27,7 @@ fi
 
 dir=build/run
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDV_TESTS=OFF
-cmake --build "$dir" --target pdvhost -j "$(nproc)"
+cmake --build "$dir" --target pdvhost pdvterm -j "$(nproc)"
 programa=$dir/console/pdvhost
 
 setcap_cmd=$(command -v setcap || echo /usr/sbin/setcap)
