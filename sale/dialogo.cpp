@@ -78,8 +78,9 @@ void DialogoVenda::TrataTerminais() {
             }
             t.descricao = ArquivosDados::produtoGetDescricao(t.produto);
             t.valor = ArquivosDados::produtoGetValor(t.produto);
-            t.estado = ArquivosDados::produtoGetPesar(t.produto) == "1" ? estados::kPedePeso
-                                                                         : estados::kPromptQuantidade;
+            t.estado = ArquivosDados::produtoGetPesar(t.produto) == "1"
+                           ? estados::kPedePeso
+                           : estados::kPromptQuantidade;
             break;
         }
 
