@@ -39,12 +39,12 @@ constexpr std::string_view kNotaBalanca =
     "a semprena na interface serial 0";
 constexpr std::string_view kSimulador = "Simuldor de Impress\xE3o";
 constexpr std::string_view kIpsConectados = "IP's Conectados:";
-constexpr std::string_view kContato1 = "Varnello PDV - suporte ao lojista";
+constexpr std::string_view kContato1 = "Suporte ao lojista do ponto de venda";
 constexpr std::string_view kContato2 = "Central de atendimento: 0800 000 0000";
 constexpr std::string_view kContato3 =
     "De segunda a s\xE1"
     "bado, das 8h \xE0s 20h";
-constexpr std::string_view kContato4 = "suporte@varnello-pdv.invalid";
+constexpr std::string_view kContato4 = "suporte@pdv-exemplo.invalid";
 
 // Outer size of the window, frame and title bar included, in logical pixels.
 constexpr int kLarguraExterna = 10230 / 15;
