@@ -336,8 +336,7 @@ void FrmTerminal::criaControles() {
     rotulo("Label5", kContato2, twips(120, 5640, 4095, 255));
     rotulo("Label4", kContato1, twips(120, 5400, 3975, 255));
 
-    // The two headings keep the width of the box below them, so the white on
-    // black bar spans it, with the text in the middle.
+    // The two headings: white on black, centred, sized to their text.
     for (auto [nome, texto, g] :
          {std::tuple{"Label2", kSimulador, twips(5160, 1080, 4935, 240)},
           std::tuple{"Label3", kIpsConectados, twips(120, 1080, 4920, 240)}}) {
@@ -345,6 +344,7 @@ void FrmTerminal::criaControles() {
         fundo(l, Qt::black, Qt::white);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(fonteArial(true));
+        ajustaAoTexto(l);
     }
 
     QLabel* label1 = rotulo("Label1", "Porta:", twips(165, 120, 570, 240));

@@ -14,6 +14,11 @@
 
 namespace {
 
+/// Bytes of a terminal's input that Qt buffers before it stops reading.
+constexpr qint64 kLimiteEntrada = 64 * 1024;
+/// Bytes queued for a terminal beyond which its input is not handled.
+constexpr qint64 kLimiteSaida = 256 * 1024;
+
 std::string paraCp1252(const QString& texto) {
     return codepage::utf8ParaCp1252(texto.toUtf8().toStdString());
 }
@@ -158,7 +163,12 @@ ResultadoSocket ConjuntoSocketsQt::accept(int n, std::int64_t pedido) {
 
     // Each lambda carries the index and the identifier of the connection, so a
     // late signal from a connection that has been replaced is recognised.
+    // A terminal that sends but does not read its output is held back by TCP
+    // flow control instead of by memory: Qt keeps at most this much of its
+    // input, and its input waits while too much output is queued for it.
+    p.conexao->setReadBufferSize(kLimiteEntrada);
     connect(p.conexao, &QTcpSocket::readyRead, this, [this, n, pedido] { aoLer(n, pedido); });
+    connect(p.conexao, &QTcpSocket::bytesWritten, this, [this, n, pedido] { aoLer(n, pedido); });
     connect(p.conexao, &QTcpSocket::errorOccurred, this,
             [this, n, pedido](QAbstractSocket::SocketError) { aoFalhar(n, pedido); });
     connect(p.conexao, &QTcpSocket::disconnected, this,
@@ -223,9 +233,16 @@ bool ConjuntoSocketsQt::conectado(int n) {
     return c != nullptr && c->state() == QAbstractSocket::ConnectedState;
 }
 
+qint64 ConjuntoSocketsQt::porEnviar(int n) const {
+    if (!indiceValido(n) || soquetes_[n].conexao.isNull()) return 0;
+    return soquetes_[n].conexao->bytesToWrite();
+}
+
 void ConjuntoSocketsQt::aoLer(int n, std::int64_t pedido) {
     const Soquete& s = soquetes_[n];
     if (s.conexao.isNull() || s.pedido != pedido || s.conexao->bytesAvailable() == 0) return;
+    // Output still backed up: the input waits, and bytesWritten brings it back.
+    if (s.conexao->bytesToWrite() > kLimiteSaida) return;
     if (aoChegarDados) aoChegarDados(static_cast<std::int16_t>(n));
 }
 

@@ -62,6 +62,10 @@ public:
     void envia(int n, std::string_view texto) override;
     bool conectado(int n) override;
 
+    /// Bytes queued on the connection of socket n that the system has not
+    /// taken yet; 0 without a connection.
+    qint64 porEnviar(int n) const;
+
 private:
     /// One terminal socket: the live connection, if any, and what outlives it.
     struct Soquete {

@@ -61,6 +61,9 @@ public:
         fecha();
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return false;
+        if (recepcao_ > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &recepcao_, sizeof recepcao_);
+        }
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, endereco_.c_str(), &local.sin_addr);
@@ -77,6 +80,17 @@ public:
         recebido.clear();
         fechado = false;
         return true;
+    }
+
+    /// Makes the next connection's receive buffer this small, so that a
+    /// terminal that does not read pushes back early.
+    void defineRecepcao(int bytes) { recepcao_ = bytes; }
+
+    /// Sends what the system takes at once; answers how many bytes that was.
+    std::size_t tentaEnviar(std::string_view bytes) {
+        if (fd_ < 0) return 0;
+        const ssize_t r = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        return r > 0 ? static_cast<std::size_t>(r) : 0;
     }
 
     void envia(std::string_view bytes) {
@@ -149,6 +163,7 @@ public:
 private:
     std::string endereco_;
     int fd_ = -1;
+    int recepcao_ = 0;
 };
 
 /// The real window, with its controls at hand by name.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "apoio.h"
 
@@ -124,6 +127,47 @@ TEST_F(Conexoes, TrintaEDoisTerminaisEOTrigesimoTerceiroRecusado) {
               "terminal slots are in use");
 
     for (auto& t : terminais) EXPECT_TRUE(t->tecla("7", "*"));
+}
+
+TEST_F(Conexoes, TerminalQueNaoLeNaoFazAFilaDeSaidaCrescer) {
+    Terminal inundador(loopback(2)), outro(loopback(3));
+    inundador.defineRecepcao(4096);
+    conecta(inundador);
+
+    // ESC abandons the empty operator field and the next ESC brings the prompt
+    // back: 16 bytes out for every 2 in. The terminal never reads: the host
+    // must stop taking its input instead of queueing its output without end.
+    const std::string bloco(4096, '\x1b');
+    constexpr std::size_t kLimite = std::size_t{48} << 20;
+    std::size_t aceitos = 0;
+    qint64 maiorFila = 0;
+    QElapsedTimer semProgresso;
+    semProgresso.start();
+    apoio::espera(
+        [&] {
+            const std::size_t k = inundador.tentaEnviar(bloco);
+            if (k > 0) semProgresso.restart();
+            aceitos += k;
+            maiorFila = std::max(maiorFila, h.janela.sockets().porEnviar(1));
+            return aceitos >= kLimite || semProgresso.elapsed() > 500;
+        },
+        20000);
+    EXPECT_LT(aceitos, kLimite) << "the terminal's input was never held back";
+    EXPECT_LT(maiorFila, qint64{1} << 20);
+
+    // The other terminals are served all the while.
+    conecta(outro);
+    EXPECT_TRUE(outro.tecla("1", "*"));
+
+    // Once the terminal reads again its output flows and its input is taken up.
+    EXPECT_TRUE(apoio::espera(
+        [&] {
+            inundador.drena();
+            return h.janela.sockets().porEnviar(1) == 0 &&
+                   std::string_view(inundador.recebido).ends_with(kPromptOperador);
+        },
+        20000));
+    EXPECT_FALSE(inundador.fechado);
 }
 
 TEST(ConexoesSemInicio, SairFechaCadaConexao) {

@@ -121,12 +121,20 @@ TEST(Janela, ControlesNaOrdemDeCriacaoENasPosicoes) {
         {"btIniciar", {8, 32, 105, 33}},    {"BtSair", {120, 32, 105, 33}},
         {"VPorta", {59, 5, 49, 24}},        {"Text1", {344, 88, 329, 260}},
         {"VConectados", {8, 88, 329, 260}}, {"optImprimirSerial1", {504, 24, 67, 13}},
-        {"Label2", {344, 72, 329, 16}},     {"Label3", {8, 72, 328, 16}},
     };
     for (const Caso& c : casos) {
         auto* w = h.controle<QWidget>(c.nome);
         ASSERT_NE(w, nullptr) << c.nome;
         EXPECT_EQ(w->geometry(), c.geometria) << c.nome;
+    }
+    // Labels that size themselves to their text keep their top-left corner.
+    for (auto [nome, canto] :
+         {std::pair{"Label1", QPoint(11, 8)}, std::pair{"Label2", QPoint(344, 72)},
+          std::pair{"Label3", QPoint(8, 72)}, std::pair{"Label8", QPoint(408, 48)}}) {
+        auto* l = h.controle<QLabel>(nome);
+        ASSERT_NE(l, nullptr) << nome;
+        EXPECT_EQ(l->pos(), canto) << nome;
+        EXPECT_EQ(l->size(), l->sizeHint()) << nome;
     }
     // The picture sizes itself to the logo, from its own top-left corner.
     auto* logo = h.controle<QLabel>("Picture1");
