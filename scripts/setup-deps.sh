@@ -4,7 +4,7 @@
 set -euo pipefail
 
 pacotes=(
-  cmake ninja-build g++ pkg-config
+  git cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev fonts-liberation
   libvterm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
