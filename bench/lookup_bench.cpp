@@ -14,26 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "console/janela.h"
 #include "data/arquivos.h"
+#include "net/janela.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// A window that keeps nothing but the log appends.
-struct JanelaMuda : Janela {
+/// A log that keeps the appends.
+struct LogMudo : LogJanela {
     std::string log;
-    std::string captionIniciar() override { return "Inicia"; }
-    void defineCaptionIniciar(std::string_view) override {}
-    std::string textoPorta() override { return "1001"; }
-    void limpaConectados() override {}
-    void adicionaConectado(std::string_view) override {}
     void anexaLog(std::string_view texto) override { log += texto; }
-    bool imprimir() override { return false; }
-    bool imprimirSerial0() override { return false; }
-    bool imprimirSerial1() override { return true; }
-    bool imprimirParalela() override { return false; }
 };
 
 constexpr int kLinhas = 1'000'000;
@@ -96,7 +87,7 @@ int main() {
     cats.reserve(kRepeticoes);
     for (int i = 0; i < kRepeticoes; ++i) cats.push_back(mede(cat));
 
-    JanelaMuda janela;
+    LogMudo janela;
     ArquivosDados dados(dir, janela);
     std::string registro;
     const std::int16_t codigo = 1234;

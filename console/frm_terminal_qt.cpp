@@ -286,7 +286,7 @@ void FrmTerminal::criaControles() {
 
     picture1_ = new QLabel(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));
-    const QPixmap logo(QStringLiteral(":/pdvhost/logo.jpg"));
+    const QPixmap logo(QStringLiteral(":/pdvhost/logo.png"));
     picture1_->setPixmap(logo);
     picture1_->setFrameShape(QFrame::NoFrame);
     fundo(picture1_, Qt::white, textoJanela);
@@ -456,10 +456,10 @@ void FrmTerminal::espelhaEdicao(int posicao, int /*removidos*/, int inseridos) {
     log_.replace(antes, log_.size() - antes - depois, meio);
 }
 
-bool FrmTerminal::imprimir() { return chkimprimir_->checkState() != Qt::Unchecked; }
-
-bool FrmTerminal::imprimirSerial0() { return optImprimirSerial_->isChecked(); }
-
-bool FrmTerminal::imprimirSerial1() { return optImprimirSerial1_->isChecked(); }
-
-bool FrmTerminal::imprimirParalela() { return optImprimirParalela_->isChecked(); }
+DestinoImpressao FrmTerminal::destinoImpressao() {
+    if (chkimprimir_->checkState() == Qt::Unchecked) return DestinoImpressao::Nenhum;
+    if (optImprimirSerial_->isChecked()) return DestinoImpressao::Serial0;
+    if (optImprimirSerial1_->isChecked()) return DestinoImpressao::Serial1;
+    if (optImprimirParalela_->isChecked()) return DestinoImpressao::Paralela;
+    return DestinoImpressao::Nenhum;  // the group keeps one selected; never reached
+}

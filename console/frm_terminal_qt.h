@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/janela.h"
 #include "net/conjunto_sockets_qt.h"
+#include "net/janela.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -43,10 +43,7 @@ public:
     void limpaConectados() override;
     void adicionaConectado(std::string_view linha) override;
     void anexaLog(std::string_view texto) override;
-    bool imprimir() override;
-    bool imprimirSerial0() override;
-    bool imprimirSerial1() override;
-    bool imprimirParalela() override;
+    DestinoImpressao destinoImpressao() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/regional.h"
-#include "console/janela.h"
 #include "data/arquivos.h"
 #include "net/conjunto_sockets.h"
+#include "net/janela.h"
 #include "net/servidor.h"
 #include "net/terminais.h"
 #include "output/saida_venda.h"
@@ -23,10 +23,10 @@ struct Nucleo {
         : tela(tabela, sockets),
           editor(tabela, tela),
           arquivos(diretorio, janela),
-          saida(tabela, janela, tela),
+          saida(tabela, janela, janela, tela),
           dialogo(tabela, tela, editor, arquivos, saida, std::move(regional)),
           espera(tabela, sockets, dialogo),
-          servidor(tabela, sockets, janela, dialogo) {}
+          servidor(tabela, sockets, janela, janela, dialogo) {}
 
     TabelaTerminais tabela;
     ComandosTela tela;

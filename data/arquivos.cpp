@@ -236,5 +236,5 @@ void ArquivosDados::registraErro(const std::filesystem::path& caminho, int erro)
     entrada += codepage::utf8ParaCp1252(caminho.string());
     entrada += kErroDescricao;
     entrada += std::strerror(erro);
-    janela_.anexaLog(entrada);
+    log_.anexaLog(entrada);
 }

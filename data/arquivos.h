@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/janela.h"
+#include "net/janela.h"
 
 /// The operator file `usuario.txt` and the product file `produto.txt`, fixed
 /// column texts in the program's own directory. Each lookup opens the file,
@@ -15,9 +15,9 @@
 class ArquivosDados {
 public:
     /// `diretorio` is the directory of the program's executable; failures to
-    /// open a file are reported through `janela`'s log.
-    ArquivosDados(std::filesystem::path diretorio, Janela& janela)
-        : diretorio_(std::move(diretorio)), janela_(janela) {}
+    /// open a file are reported in `log`.
+    ArquivosDados(std::filesystem::path diretorio, LogJanela& log)
+        : diretorio_(std::move(diretorio)), log_(log) {}
 
     /// Name of the operator with code `xidOperador`; empty when not found.
     std::string operadorGet(std::int16_t xidOperador);
@@ -41,7 +41,7 @@ private:
     void registraErro(const std::filesystem::path& caminho, int erro);
 
     std::filesystem::path diretorio_;
-    Janela& janela_;
+    LogJanela& log_;
     std::size_t tamanhoBuffer_ = kTamanhoBuffer;
 
     /// Lets the unit tests shrink the read buffer to exercise lines that cross it.

@@ -22,13 +22,13 @@ void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
     entrada += "\r\n";
     entrada += kDercricao;
     entrada += descricao;
-    janela_.anexaLog(entrada);
+    log_.anexaLog(entrada);
 }
 
 void ServidorConexoes::btIniciar_Click() {
-    if (janela_.captionIniciar() == "Inicia") {
+    if (painel_.captionIniciar() == "Inicia") {
         tabela_.qtdConexoes = 0;
-        const std::int32_t porta = numero::paraInt32(numero::valor(janela_.textoPorta()));
+        const std::int32_t porta = numero::paraInt32(numero::valor(painel_.textoPorta()));
         sockets_.defineLocalPort(0, porta);
         const ResultadoSocket r = sockets_.listen(0);
         if (!r.ok) {
@@ -36,11 +36,11 @@ void ServidorConexoes::btIniciar_Click() {
             registraErro(0, r.numero, r.descricao);
             return;
         }
-        janela_.defineCaptionIniciar("Termina");
+        painel_.defineCaptionIniciar("Termina");
         return;
     }
-    janela_.defineCaptionIniciar("Inicia");
-    janela_.limpaConectados();
+    painel_.defineCaptionIniciar("Inicia");
+    painel_.limpaConectados();
     while (tabela_.qtdConexoes > 0) {
         sockets_.close(tabela_.qtdConexoes);
         sockets_.destroi(tabela_.qtdConexoes);
@@ -70,7 +70,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
             entrada += "\r\n";
             entrada += kDescricao;
             entrada += "host full: all 32 terminal slots are in use";
-            janela_.anexaLog(entrada);
+            log_.anexaLog(entrada);
             return;
         }
         ++tabela_.qtdConexoes;
@@ -87,7 +87,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
     tabela_.terminalAtual = static_cast<std::uint8_t>(slot);
     tabela_.ZeraTerminal(static_cast<std::int16_t>(slot));
     dialogo_.TrataTerminais();
-    janela_.adicionaConectado(sockets_.remoteHostIP(tabela_.terminalAtual) + " - " +
+    painel_.adicionaConectado(sockets_.remoteHostIP(tabela_.terminalAtual) + " - " +
                               std::to_string(slot));
 }
 

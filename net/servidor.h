@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/janela.h"
 #include "net/conjunto_sockets.h"
+#include "net/janela.h"
 #include "net/terminais.h"
 #include "sale/dialogo.h"
 
@@ -13,9 +13,9 @@
 /// the log. Its entry points are the window's and the sockets' notifications.
 class ServidorConexoes {
 public:
-    ServidorConexoes(TabelaTerminais& tabela, ConjuntoSockets& sockets, Janela& janela,
-                     DialogoVenda& dialogo)
-        : tabela_(tabela), sockets_(sockets), janela_(janela), dialogo_(dialogo) {}
+    ServidorConexoes(TabelaTerminais& tabela, ConjuntoSockets& sockets, PainelConexoes& painel,
+                     LogJanela& log, DialogoVenda& dialogo)
+        : tabela_(tabela), sockets_(sockets), painel_(painel), log_(log), dialogo_(dialogo) {}
 
     /// Click on `btIniciar`: start listening on "Inicia", stop on "Termina".
     void btIniciar_Click();
@@ -31,6 +31,7 @@ private:
 
     TabelaTerminais& tabela_;
     ConjuntoSockets& sockets_;
-    Janela& janela_;
+    PainelConexoes& painel_;
+    LogJanela& log_;
     DialogoVenda& dialogo_;
 };

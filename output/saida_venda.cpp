@@ -10,7 +10,7 @@ void SaidaVenda::registraVenda() {
     registro += "VALOR :" + t.valor + "\r\n";
     registro += "QTD:" + t.quantidade + "\r\n";
     registro += "-------------------------------\r\n";
-    janela_.anexaLog(registro);
+    log_.anexaLog(registro);
 
     GImprime("VENDA FINALIZADA\r");
     GImprime("PRODUTO: " + t.descricao + "\r");
@@ -19,11 +19,22 @@ void SaidaVenda::registraVenda() {
 }
 
 void SaidaVenda::GImprime(std::string_view Dados) {
-    if (!janela_.imprimir()) return;
+    // Read at every call: the person may change the options between items.
+    PortaAuxiliar porta{};
+    switch (opcoes_.destinoImpressao()) {
+        case DestinoImpressao::Nenhum:
+            return;
+        case DestinoImpressao::Serial0:
+            porta = PortaAuxiliar::Serial0;
+            break;
+        case DestinoImpressao::Serial1:
+            porta = PortaAuxiliar::Serial1;
+            break;
+        case DestinoImpressao::Paralela:
+            porta = PortaAuxiliar::Paralela;
+            break;
+    }
     std::string corpo(Dados);
     corpo += "\n\r";  // line feed first, then carriage return
-    // Each option is tested on its own; the window keeps exactly one selected.
-    if (janela_.imprimirSerial0()) tela_.envia(quadroPassagem(PortaAuxiliar::Serial0, corpo));
-    if (janela_.imprimirSerial1()) tela_.envia(quadroPassagem(PortaAuxiliar::Serial1, corpo));
-    if (janela_.imprimirParalela()) tela_.envia(quadroPassagem(PortaAuxiliar::Paralela, corpo));
+    tela_.envia(quadroPassagem(porta, corpo));
 }

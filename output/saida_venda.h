@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/janela.h"
+#include "net/janela.h"
 #include "net/terminais.h"
 #include "terminal/comandos_tela.h"
 
@@ -10,8 +10,8 @@
 /// printing is on, four print frames to the current terminal's printer.
 class SaidaVenda {
 public:
-    SaidaVenda(TabelaTerminais& tabela, Janela& janela, ComandosTela& tela)
-        : tabela_(tabela), janela_(janela), tela_(tela) {}
+    SaidaVenda(TabelaTerminais& tabela, LogJanela& log, OpcoesImpressao& opcoes, ComandosTela& tela)
+        : tabela_(tabela), log_(log), opcoes_(opcoes), tela_(tela) {}
 
     /// Logs and prints the item of the current terminal.
     void registraVenda();
@@ -21,6 +21,7 @@ public:
 
 private:
     TabelaTerminais& tabela_;
-    Janela& janela_;
+    LogJanela& log_;
+    OpcoesImpressao& opcoes_;
     ComandosTela& tela_;
 };

@@ -66,21 +66,22 @@ TEST(Janela, OpcoesDeImpressaoDoInicioEGrupoExclusivo) {
     auto* serial1 = h.controle<QRadioButton>("optImprimirSerial1");
     auto* paralela = h.controle<QRadioButton>("optImprimirParalela");
     EXPECT_FALSE(h.controle<QCheckBox>("chkimprimir")->isChecked());
-    EXPECT_FALSE(h.janela.imprimir());
+    EXPECT_EQ(h.janela.destinoImpressao(), DestinoImpressao::Nenhum);
     EXPECT_TRUE(serial1->isChecked());
     EXPECT_FALSE(serial0->isChecked());
     EXPECT_FALSE(paralela->isChecked());
 
-    paralela->click();
-    EXPECT_TRUE(h.janela.imprimirParalela());
-    EXPECT_FALSE(h.janela.imprimirSerial1());
-    EXPECT_FALSE(h.janela.imprimirSerial0());
-    serial0->click();
-    EXPECT_TRUE(h.janela.imprimirSerial0());
-    EXPECT_FALSE(h.janela.imprimirParalela());
-
+    // Any state but unticked counts as ticked.
     h.controle<QCheckBox>("chkimprimir")->setCheckState(Qt::PartiallyChecked);
-    EXPECT_TRUE(h.janela.imprimir());  // any state but unticked counts as ticked
+    EXPECT_EQ(h.janela.destinoImpressao(), DestinoImpressao::Serial1);
+    paralela->click();
+    EXPECT_EQ(h.janela.destinoImpressao(), DestinoImpressao::Paralela);
+    EXPECT_FALSE(serial1->isChecked());
+    serial0->click();
+    EXPECT_EQ(h.janela.destinoImpressao(), DestinoImpressao::Serial0);
+    EXPECT_FALSE(paralela->isChecked());
+    h.controle<QCheckBox>("chkimprimir")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(h.janela.destinoImpressao(), DestinoImpressao::Nenhum);
 }
 
 TEST(Janela, ControlesNaOrdemDeCriacaoENasPosicoes) {

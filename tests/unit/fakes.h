@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/janela.h"
 #include "net/conjunto_sockets.h"
+#include "net/janela.h"
 
 /// A socket set that records what is asked of it. Every send is kept as its
 /// own element per connection index, so "one command, one send" is checkable.
@@ -109,10 +109,11 @@ struct FakeJanela : Janela {
     void limpaConectados() override { conectados.clear(); }
     void adicionaConectado(std::string_view linha) override { conectados.emplace_back(linha); }
     void anexaLog(std::string_view texto) override { anexos.emplace_back(texto); }
-    bool imprimir() override { return chkImprimir; }
-    bool imprimirSerial0() override { return opcao == 0; }
-    bool imprimirSerial1() override { return opcao == 1; }
-    bool imprimirParalela() override { return opcao == 2; }
+    DestinoImpressao destinoImpressao() override {
+        if (!chkImprimir) return DestinoImpressao::Nenhum;
+        if (opcao == 0) return DestinoImpressao::Serial0;
+        return opcao == 2 ? DestinoImpressao::Paralela : DestinoImpressao::Serial1;
+    }
 
     /// The whole log text.
     std::string log() const {

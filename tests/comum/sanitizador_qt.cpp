@@ -1,0 +1,20 @@
+// LeakSanitizer settings for every test program that starts Qt, linked into
+// each of them so that none depends on where memory happens to land. Read by
+// the sanitizer build, ignored otherwise.
+//
+// Qt loads libraries at run time (platform and image plugins, glib, fontconfig)
+// whose thread-local storage the leak scan mishandles: scanning it has crashed
+// the sanitizer's tracer, and blocks the dynamic loader allocates for it then
+// look leaked. So thread-local storage is left out of the scan, and what the
+// loader allocates for it (__tls_get_addr) and glib's per-thread buffers kept
+// there are not reported. The full stack walk on allocation lets those
+// suppressions match: the fast walk stops inside the loader.
+
+// NOLINTBEGIN(bugprone-reserved-identifier)
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:*tls_get_addr*\n"
+           "leak:libglib-2.0.so\n";
+}
+// NOLINTEND(bugprone-reserved-identifier)
