@@ -4,19 +4,37 @@
 #include <cstdint>
 #include <string>
 
+/// The sale dialogue's states, one per terminal, stored in `Terminal::estado`.
+/// The values are the ones the slot table has always held.
+enum class EstadoDialogo : std::int16_t {
+    PromptOperador = 0,          ///< clear, "OPERADOR: ", start the code field
+    CodigoOperador = 1,          ///< keys of the operator code
+    PromptProduto = 2,           ///< clear, "PRODUTO: ", start the code field
+    CodigoProduto = 3,           ///< keys of the product code
+    PromptQuantidade = 4,        ///< "QTD:" on row 2, start the quantity field
+    Quantidade = 5,              ///< keys of the quantity
+    PedePeso = 6,                ///< clear, "AGUARDANDO PESO...", ask the scale
+    AguardaPeso = 7,             ///< the scale's answer, or the countdown running out
+    FechaItem = 10,              ///< "VENDA FINALIZADA" and the sale record
+    OperadorNaoEncontrado = 99,  ///< "NAO ENCONTRADO" shown, waiting for a key that completes
+};
+
+/// True for every state of `EstadoDialogo`; false for any other value held.
+bool estadoConhecido(EstadoDialogo estado);
+
 /// One terminal's record in the slot table. Texts are Windows-1252 bytes.
 struct Terminal {
     std::int16_t editando = 0;  ///< 1 while a masked input field is active
     std::string campo;          ///< what has been typed into the field so far
     std::string formatoCampo;   ///< the mask of the field
     std::int16_t posicao = 0;   ///< 1-based mask position of the next character
-    std::int16_t estado = 0;    ///< the sale dialogue's state
-    std::int16_t espera = 0;    ///< scale wait countdown in timer ticks; 0 = none
-    std::string operador;       ///< operator name found at login; empty = not found
-    std::string descricao;      ///< description of the product being sold
-    std::string produto;        ///< product record found; empty = not found
-    std::string quantidade;     ///< quantity as typed, or the formatted weight
-    std::string valor;          ///< price as the product file gives it
+    EstadoDialogo estado = EstadoDialogo::PromptOperador;  ///< the sale dialogue's state
+    std::int16_t espera = 0;  ///< scale wait countdown in timer ticks; 0 = none
+    std::string operador;     ///< operator name found at login; empty = not found
+    std::string descricao;    ///< description of the product being sold
+    std::string produto;      ///< product record found; empty = not found
+    std::string quantidade;   ///< quantity as typed, or the formatted weight
+    std::string valor;        ///< price as the product file gives it
 };
 
 /// The host's whole memory of its terminals: the table `terminais` (index 0

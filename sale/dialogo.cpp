@@ -27,45 +27,47 @@ std::string DialogoVenda::textoPeso(std::string_view campo) const {
 
 void DialogoVenda::TrataTerminais() {
     Terminal& t = tabela_.atual();
+    // Every state has its step and there is no default, so -Wswitch names a
+    // state left without one; a value outside the states does nothing.
     switch (t.estado) {
-        case estados::kPromptOperador:
+        case EstadoDialogo::PromptOperador:
             tela_.Glimpa();
             tela_.Gescreve("OPERADOR: ");
             editor_.Gget(kMascaraOperador);
-            t.estado = estados::kCodigoOperador;
+            t.estado = EstadoDialogo::CodigoOperador;
             break;
 
-        case estados::kCodigoOperador: {
+        case EstadoDialogo::CodigoOperador: {
             if (editor_.Gtrtecla() != 1) break;
             if (vazioOuAbandonado(t.campo)) {
-                t.estado = estados::kPromptOperador;
+                t.estado = EstadoDialogo::PromptOperador;
                 break;
             }
             const auto codigo = numero::paraInt16(numero::valor(numero::apara(t.campo)));
             t.operador = arquivos_.operadorGet(codigo);
             if (!t.operador.empty()) {
-                t.estado = estados::kPromptProduto;
+                t.estado = EstadoDialogo::PromptProduto;
                 break;
             }
             tela_.Glimpa();
             tela_.Gescreve("OPERADOR");
             tela_.Gposcur(2, "1");
             tela_.Gescreve("NAO ENCONTRADO");
-            t.estado = estados::kOperadorNaoEncontrado;
+            t.estado = EstadoDialogo::OperadorNaoEncontrado;
             break;
         }
 
-        case estados::kPromptProduto:
+        case EstadoDialogo::PromptProduto:
             tela_.Glimpa();
             tela_.Gescreve("PRODUTO: ");
             editor_.Gget(kMascaraCodigo);
-            t.estado = estados::kCodigoProduto;
+            t.estado = EstadoDialogo::CodigoProduto;
             break;
 
-        case estados::kCodigoProduto: {
+        case EstadoDialogo::CodigoProduto: {
             if (editor_.Gtrtecla() != 1) break;
             if (vazioOuAbandonado(t.campo)) {
-                t.estado = estados::kPromptOperador;
+                t.estado = EstadoDialogo::PromptOperador;
                 break;
             }
             // "0" in front makes a text that begins with "/" read as product 0.
@@ -73,47 +75,47 @@ void DialogoVenda::TrataTerminais() {
             const auto codigo = numero::paraInt16(numero::valor(texto));
             t.produto = arquivos_.produtoGet(codigo);
             if (t.produto.empty()) {
-                t.estado = estados::kPromptProduto;
+                t.estado = EstadoDialogo::PromptProduto;
                 break;
             }
             t.descricao = ArquivosDados::produtoGetDescricao(t.produto);
             t.valor = ArquivosDados::produtoGetValor(t.produto);
             t.estado = ArquivosDados::produtoGetPesar(t.produto) == "1"
-                           ? estados::kPedePeso
-                           : estados::kPromptQuantidade;
+                           ? EstadoDialogo::PedePeso
+                           : EstadoDialogo::PromptQuantidade;
             break;
         }
 
-        case estados::kPromptQuantidade:
+        case EstadoDialogo::PromptQuantidade:
             tela_.Gposcur(2, "1");
             tela_.Gescreve("QTD:");
             editor_.Gget(kMascaraCodigo);
-            t.estado = estados::kQuantidade;
+            t.estado = EstadoDialogo::Quantidade;
             break;
 
-        case estados::kQuantidade:
+        case EstadoDialogo::Quantidade:
             if (editor_.Gtrtecla() != 1) break;
             if (vazioOuAbandonado(t.campo)) {
                 tela_.Gposcur(2, "1");
-                tela_.Gescreve("\x1b[K");
-                t.estado = estados::kPromptQuantidade;
+                tela_.Gescreve(seq::kApagaAteFimLinha);
+                t.estado = EstadoDialogo::PromptQuantidade;
                 break;
             }
             t.quantidade = t.campo;
-            t.estado = estados::kFechaItem;
+            t.estado = EstadoDialogo::FechaItem;
             break;
 
-        case estados::kPedePeso:
+        case EstadoDialogo::PedePeso:
             tela_.Glimpa();
             tela_.Gescreve("AGUARDANDO PESO...");
             t.campo.clear();
             tela_.GpedePeso();
             editor_.Gget(kMascaraBalanca);
-            t.estado = estados::kAguardaPeso;
+            t.estado = EstadoDialogo::AguardaPeso;
             t.espera = 4;
             break;
 
-        case estados::kAguardaPeso:
+        case EstadoDialogo::AguardaPeso:
             if (editor_.Gtrtecla() != 1) {
                 if (t.espera != 0) break;
                 // The countdown has run out: drop a partial answer and ask again.
@@ -124,27 +126,24 @@ void DialogoVenda::TrataTerminais() {
             }
             if (t.campo.empty()) {
                 editor_.Gget(kMascaraBalanca);
-                t.estado = estados::kPedePeso;
+                t.estado = EstadoDialogo::PedePeso;
                 t.espera = 4;
                 break;
             }
             t.quantidade = textoPeso(t.campo);
-            t.estado = estados::kFechaItem;
+            t.estado = EstadoDialogo::FechaItem;
             t.espera = 0;
             break;
 
-        case estados::kFechaItem:
+        case EstadoDialogo::FechaItem:
             tela_.Glimpa();
             tela_.Gescreve("VENDA FINALIZADA");
-            t.estado = estados::kPromptProduto;
+            t.estado = EstadoDialogo::PromptProduto;
             saida_.registraVenda();
             break;
 
-        case estados::kOperadorNaoEncontrado:
-            if (editor_.Gtrtecla() == 1) t.estado = estados::kPromptOperador;
+        case EstadoDialogo::OperadorNaoEncontrado:
+            if (editor_.Gtrtecla() == 1) t.estado = EstadoDialogo::PromptOperador;
             break;
-
-        default:
-            break;  // no other state is ever stored
     }
 }

@@ -7,20 +7,6 @@
 #include "terminal/comandos_tela.h"
 #include "terminal/editor_campo.h"
 
-/// Dialogue states stored in `Terminal::estado`.
-namespace estados {
-inline constexpr std::int16_t kPromptOperador = 0;
-inline constexpr std::int16_t kCodigoOperador = 1;
-inline constexpr std::int16_t kPromptProduto = 2;
-inline constexpr std::int16_t kCodigoProduto = 3;
-inline constexpr std::int16_t kPromptQuantidade = 4;
-inline constexpr std::int16_t kQuantidade = 5;
-inline constexpr std::int16_t kPedePeso = 6;
-inline constexpr std::int16_t kAguardaPeso = 7;
-inline constexpr std::int16_t kFechaItem = 10;
-inline constexpr std::int16_t kOperadorNaoEncontrado = 99;
-}  // namespace estados
-
 /// The sale dialogue every terminal runs: login, product, quantity or weight,
 /// close of the item. One call of `TrataTerminais` is one step for the terminal
 /// `terminalAtual`, with `tecla` as its input.

@@ -18,6 +18,15 @@ std::string quadroPassagem(PortaAuxiliar porta, std::string_view corpo) {
     return q;
 }
 
+std::string posicaoCursor(std::int64_t linha, std::int64_t coluna) {
+    std::string s(seq::kCsi);
+    s += numero::formata00(linha);
+    s += ';';
+    s += numero::formata00(coluna);
+    s += seq::kFinalPosicaoCursor;
+    return s;
+}
+
 void ComandosTela::envia(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty text puts no byte on the wire
     sockets_.envia(tabela_.terminalAtual, bytes);
@@ -34,17 +43,12 @@ void ComandosTela::Gescreve(std::string_view texto) { envia(texto); }
 
 void ComandosTela::Gecoa() { envia(tabela_.tecla); }
 
-void ComandosTela::GpedePeso() { envia(quadroPassagem(PortaAuxiliar::Serial0, "\x05")); }
+void ComandosTela::GpedePeso() { envia(quadroPassagem(PortaAuxiliar::Serial0, seq::kPedidoPeso)); }
 
 void ComandosTela::Gposcur(std::int64_t linha, std::string_view coluna) {
     // The column comes as text and is written by the number it holds; a text
     // with no number gives column 0, which the terminal treats as column 1.
     const double c = numero::arredondaPar(numero::valor(coluna));
     const auto col = static_cast<std::int64_t>(std::fmax(-1e15, std::fmin(1e15, c)));
-    std::string s = "\x1b[";
-    s += numero::formata00(linha);
-    s += ';';
-    s += numero::formata00(col);
-    s += 'H';
-    envia(s);
+    envia(posicaoCursor(linha, col));
 }

@@ -54,7 +54,7 @@ std::int16_t EditorCampo::Gtrtecla() {
             return 1;
         }
         while (t.posicao > 1) {
-            ecoa("\x08 \x08");
+            ecoa(seq::kApagaAnterior);
             --t.posicao;
         }
         t.campo.clear();
@@ -70,7 +70,7 @@ std::int16_t EditorCampo::Gtrtecla() {
         --t.posicao;
         const auto manter = static_cast<std::size_t>(t.posicao > 1 ? t.posicao - 1 : 0);
         if (t.campo.size() > manter) t.campo.resize(manter);
-        ecoa("\x08 \x08");
+        ecoa(seq::kApagaAnterior);
         return 0;
     }
 

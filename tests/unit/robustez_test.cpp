@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <set>
 #include <string>
 
 #include "transcricao.h"
@@ -28,7 +27,6 @@ TEST(Robustez, BytesAoAcasoNuncaQuebramODialogo) {
         return interessantes[gerador() % interessantes.size()];
     };
 
-    const std::set<int> estadosValidos = {0, 1, 2, 3, 4, 5, 6, 7, 10, 99};
     for (int passo = 0; passo < 20000; ++passo) {
         const int k = static_cast<int>(gerador() % 3);
         const unsigned acao = gerador() % 100;
@@ -51,7 +49,7 @@ TEST(Robustez, BytesAoAcasoNuncaQuebramODialogo) {
         ASSERT_EQ(h.nucleo.tabela.qtdConexoes, 3);
         for (int n = 1; n <= 3; ++n) {
             const Terminal& t = h.terminal(n);
-            ASSERT_TRUE(estadosValidos.count(t.estado)) << "state " << t.estado;
+            ASSERT_TRUE(estadoConhecido(t.estado)) << "state " << static_cast<int>(t.estado);
             ASSERT_TRUE(t.editando == 0 || t.editando == 1);
             ASSERT_GE(t.espera, 0);
             ASSERT_LE(t.espera, 4);

@@ -71,7 +71,8 @@ TEST(Servidor, ParaFechaDoMaiorIndiceParaBaixoEReiniciaDoSlot1) {
                                           "Destroi 1", "Close 0"}));
     EXPECT_TRUE(h.janela.conectados.empty());
     EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 0);
-    EXPECT_EQ(h.terminal(1).estado, 3);  // the slot table stays as it was
+    EXPECT_EQ(h.terminal(1).estado,
+              EstadoDialogo::CodigoProduto);  // the slot table stays as it was
     EXPECT_EQ(h.terminal(1).operador, "CAIXA UM");
     EXPECT_EQ(h.janela.anexos, log);
 

@@ -143,7 +143,7 @@ Terminal preenchido(int n) {
     t.campo = "campo" + s;
     t.formatoCampo = "9999";
     t.posicao = static_cast<std::int16_t>(n + 2);
-    t.estado = static_cast<std::int16_t>(n + 3);
+    t.estado = static_cast<EstadoDialogo>(n + 3);
     t.espera = static_cast<std::int16_t>(n + 4);
     t.operador = "op" + s;
     t.descricao = "desc" + s;
@@ -159,7 +159,7 @@ TEST(Tabela, ValoresIniciais) {
     for (const Terminal& t : tabela.terminais) {
         EXPECT_EQ(t.editando, 0);
         EXPECT_EQ(t.posicao, 0);
-        EXPECT_EQ(t.estado, 0);
+        EXPECT_EQ(t.estado, EstadoDialogo::PromptOperador);
         EXPECT_EQ(t.espera, 0);
         EXPECT_EQ(t.campo + t.formatoCampo + t.operador + t.descricao + t.produto + t.quantidade +
                       t.valor,
@@ -181,7 +181,7 @@ TEST(Tabela, ZeraTerminalSoOsCamposDaVendaDoRegistroN) {
             Terminal esperado = preenchido(i);
             if (i == n) {
                 esperado.posicao = 0;
-                esperado.estado = 0;
+                esperado.estado = EstadoDialogo::PromptOperador;
                 esperado.editando = 0;
                 esperado.operador = esperado.descricao = esperado.produto = "";
                 esperado.quantidade = esperado.valor = "";
