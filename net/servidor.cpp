@@ -60,6 +60,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
             break;
         }
     }
+    bool slotNovo = false;
     if (slot == 0) {
         if (tabela_.qtdConexoes >= TabelaTerminais::kMaxTerminais) {
             // Every slot is taken: turn the newcomer away and leave the others be.
@@ -76,12 +77,18 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
         ++tabela_.qtdConexoes;
         slot = tabela_.qtdConexoes;
         sockets_.cria(slot);
+        slotNovo = true;
     }
 
     sockets_.defineLocalPort(slot, 0);
     const ResultadoSocket r = sockets_.accept(slot, pedido);
     if (!r.ok) {
         registraErro(slot, r.numero, r.descricao);
+        if (slotNovo) {
+            // A new slot that no terminal took is given back.
+            sockets_.destroi(slot);
+            --tabela_.qtdConexoes;
+        }
         return;
     }
     tabela_.terminalAtual = static_cast<std::uint8_t>(slot);

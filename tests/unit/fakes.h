@@ -29,6 +29,7 @@ struct FakeSockets : ConjuntoSockets {
     std::set<std::int64_t> recusados;
     std::string enderecoPedido;       // what remoteHostIP(0) answers during a request
     ResultadoSocket resultadoListen;  // what the next listen answers
+    ResultadoSocket resultadoAccept;  // what the next accept answers
 
     FakeSockets() { sockets[0].existe = true; }
 
@@ -43,6 +44,7 @@ struct FakeSockets : ConjuntoSockets {
     }
     ResultadoSocket accept(int n, std::int64_t pedido) override {
         chamadas.push_back("Accept " + std::to_string(n) + " " + std::to_string(pedido));
+        if (!resultadoAccept.ok) return resultadoAccept;
         Socket& s = sockets[n];
         s.conectado = true;
         s.remoto = pedidos.count(pedido) ? pedidos[pedido] : enderecoPedido;

@@ -215,3 +215,58 @@ TEST(Servidor, ListenQueFalhaFicaEmIniciaEPodeTentarDeNovo) {
 }
 
 }  // namespace
+
+TEST(Servidor, AcceptQueFalhaDevolveOSlotNovo) {
+    const struct {
+        const char* nome;
+        std::string endereco;  // asks while 127.0.0.2 and 127.0.0.3 hold slots 1 and 2
+        Linhas chamadas;
+        int qtdConexoes;
+    } casos[] = {
+        {"a new address: its new slot is given back",
+         "127.0.0.4",
+         {"Cria 3", "LocalPort 3 0", "Accept 3 103", "Destroi 3"},
+         2},
+        {"a known address: its slot stays, closed",
+         "127.0.0.3",
+         {"Close 2", "LocalPort 2 0", "Accept 2 103"},
+         2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Host h;
+        h.conecta("127.0.0.2");
+        h.conecta("127.0.0.3");
+        h.tomaAnexos();
+        h.sockets.chamadas.clear();
+        h.sockets.resultadoAccept = {false, 7, "gone"};
+
+        h.conecta(c.endereco);
+        EXPECT_EQ(h.sockets.chamadas, c.chamadas);
+        EXPECT_EQ(h.nucleo.tabela.qtdConexoes, c.qtdConexoes);
+        EXPECT_EQ(h.janela.conectados, (Linhas{"127.0.0.2 - 1", "127.0.0.3 - 2"}));
+        ASSERT_EQ(h.tomaAnexos().size(), 1u);  // the failure is logged
+
+        // The next terminal from a new address takes slot 3, as if nothing had happened.
+        h.sockets.resultadoAccept = {};
+        h.sockets.chamadas.clear();
+        EXPECT_EQ(h.conecta("127.0.0.5"), 3);
+        EXPECT_EQ(h.sockets.chamadas, (Linhas{"Cria 3", "LocalPort 3 0", "Accept 3 104"}));
+        EXPECT_EQ(h.sockets.tomaEnviados(3), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+    }
+}
+
+TEST(Servidor, AcceptQueFalhaNoUltimoSlotNaoRecusaOSeguinte) {
+    Host h;
+    for (int k = 1; k <= 31; ++k) ASSERT_EQ(h.conecta("127.0.0." + std::to_string(k + 1)), k);
+    h.sockets.resultadoAccept = {false, 7, "gone"};
+    h.conecta("127.0.0.40");
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 31);
+
+    // Slot 32 is still free for the next terminal: it is not turned away.
+    h.sockets.resultadoAccept = {};
+    h.sockets.chamadas.clear();
+    EXPECT_EQ(h.conecta("127.0.0.41"), 32);
+    EXPECT_EQ(h.sockets.chamadas,
+              (Linhas{"Cria 32", "LocalPort 32 0", "Accept 32 " + std::to_string(h.ultimoPedido)}));
+}
