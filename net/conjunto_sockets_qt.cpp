@@ -250,7 +250,10 @@ void ConjuntoSocketsQt::aoFalhar(int n, std::int64_t pedido) {
     Soquete& s = soquetes_[n];
     if (s.conexao.isNull() || s.pedido != pedido) return;
     const QAbstractSocket::SocketError erro = s.conexao->error();
-    if (erro == QAbstractSocket::RemoteHostClosedError) {
+    // Without the duplicate (it could not be made at the accept) the kind of
+    // end cannot be told: it is reported as what it is known to be, a close by
+    // the remote end, in Qt's words below.
+    if (erro == QAbstractSocket::RemoteHostClosedError && s.duplicata >= 0) {
         if (fechadoEmOrdem(s.duplicata)) {
             // The terminal ended the connection in order: not a failure.
             solta(n);

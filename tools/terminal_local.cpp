@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace pdvterm {
@@ -13,9 +14,13 @@ namespace {
 int gEscrita = -1;  // write end of the signal pipe, used by the handler only
 
 void aoSinal(int sinal) {
+    // The handler can run between a poll() and the read of its errno: leave
+    // errno as the interrupted code had it.
+    const int errnoAntes = errno;
     const unsigned char b = static_cast<unsigned char>(sinal);
     // Nothing can be done about a full pipe: a signal is already waiting then.
-    if (gEscrita >= 0 && write(gEscrita, &b, 1) < 0) return;
+    if (gEscrita >= 0) (void)!write(gEscrita, &b, 1);
+    errno = errnoAntes;
 }
 
 constexpr int kSinais[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};

@@ -226,7 +226,7 @@ std::string registroImpresso(const std::string& descricao, const std::string& va
            "\r\n\rQTD:" + qtd + "\n\r";
 }
 
-TEST_F(VendaE2E, ThreeCountersAtOnceSellCountedAndWeighedAndMissTheOperator) {
+TEST_F(VendaE2E, TresCaixasAoMesmoTempoContadoPesadoEOperadorErrado) {
     clica(controle<QCheckBox>("chkimprimir"));  // print, on "Serial 1" as chosen at start
     ASSERT_TRUE(controle<QCheckBox>("chkimprimir")->isChecked());
 
@@ -316,7 +316,7 @@ TEST_F(VendaE2E, ThreeCountersAtOnceSellCountedAndWeighedAndMissTheOperator) {
     EXPECT_EQ(conectados, (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.4"}));
 }
 
-TEST_F(VendaE2E, SilentScaleIsAskedAgainUntilItAnswers) {
+TEST_F(VendaE2E, BalancaMudaEPedidaDeNovoAteResponder) {
     Terminal& t = novoTerminal("127.0.0.5",
                                kLogin +
                                    "keys 205<enter>\n"
@@ -342,7 +342,7 @@ TEST_F(VendaE2E, SilentScaleIsAskedAgainUntilItAnswers) {
     EXPECT_EQ(t.impresso("serial1"), "<missing>");  // Imprimir is not ticked at start
 }
 
-TEST_F(VendaE2E, PrintsGoToThePortChosenInTheWindow) {
+TEST_F(VendaE2E, ImpressaoVaiParaAPortaEscolhidaNaJanela) {
     clica(controle<QCheckBox>("chkimprimir"));
     struct Caso {
         const char* opcao;

@@ -82,7 +82,7 @@ const std::vector<Caso>& casos() {
     return c;
 }
 
-TEST(ExtratorQuadros, WholeSplitAtEveryByteAndByteByByte) {
+TEST(ExtratorQuadros, InteiroCortadoEmCadaByteEByteAByte) {
     for (const Caso& c : casos()) {
         SCOPED_TRACE(c.nome);
         const std::string_view e = c.entrada;
@@ -97,7 +97,7 @@ TEST(ExtratorQuadros, WholeSplitAtEveryByteAndByteByByte) {
     }
 }
 
-TEST(ExtratorQuadros, HoldsBackOnlyWhatCanStillStartAFrame) {
+TEST(ExtratorQuadros, SoRetemOQueAindaPodeAbrirUmQuadro) {
     struct Retido {
         std::string primeiro, telaPrimeiro, segundo, telaSegundo;
     };
@@ -114,7 +114,7 @@ TEST(ExtratorQuadros, HoldsBackOnlyWhatCanStillStartAFrame) {
     }
 }
 
-TEST(ExtratorQuadros, BodyIsHandedOverOnlyWhenTheFrameEnds) {
+TEST(ExtratorQuadros, CorpoSoSaiQuandoOQuadroAcaba) {
     ExtratorQuadros x;
     EXPECT_TRUE(x.alimenta("\x1b[?24r\x1b[5iVENDA").quadros.empty());
     EXPECT_TRUE(x.emPassagem());
@@ -126,7 +126,7 @@ TEST(ExtratorQuadros, BodyIsHandedOverOnlyWhenTheFrameEnds) {
     EXPECT_FALSE(x.emPassagem());
 }
 
-class PerifericosTest : public ::testing::Test {
+class PerifericosDoTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ =
@@ -148,7 +148,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-TEST_F(PerifericosTest, ScaleAnswersEnqOnSerialZeroOnly) {
+TEST_F(PerifericosDoTerminal, BalancaSoRespondeEnqNaSerial0) {
     Balanca balanca("01234", false);
     Perifericos p(balanca, dir_);
 
@@ -172,7 +172,7 @@ TEST_F(PerifericosTest, ScaleAnswersEnqOnSerialZeroOnly) {
     EXPECT_EQ(arquivo("serial0.txt"), "\x05\x05");
 }
 
-TEST_F(PerifericosTest, EachPrinterAppendsRawBytesToItsFile) {
+TEST_F(PerifericosDoTerminal, CadaImpressoraAnexaOsBytesCrusAoSeuArquivo) {
     Balanca balanca("01234", false);
     Perifericos p(balanca, dir_);
     p.entrega({Porta::Serial0, "VENDA FINALIZADA\r\n\r"});
@@ -186,7 +186,7 @@ TEST_F(PerifericosTest, EachPrinterAppendsRawBytesToItsFile) {
     EXPECT_EQ(p.ultimaImpressa(), Porta::Paralela);
 }
 
-TEST(Roteiro, KeyTexts) {
+TEST(Roteiro, TextosDeTeclas) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"1234", "1234"},
         {"101\\r", "101\r"},
@@ -214,7 +214,7 @@ TEST(Roteiro, KeyTexts) {
     EXPECT_EQ(p[2].texto, "3");
 }
 
-TEST(Roteiro, Directives) {
+TEST(Roteiro, Diretivas) {
     const std::vector<Passo> p = leRoteiro(
         "# a sale\n"
         "\n"
@@ -243,7 +243,7 @@ TEST(Roteiro, Directives) {
     }
 }
 
-TEST(Roteiro, ErrorsNameTheLine) {
+TEST(Roteiro, ErrosDizemALinha) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"keys 1\nfly away", "line 2: unknown directive \"fly\""},
         {"keys <entr>", "line 1: unknown key <entr>"},
@@ -264,7 +264,7 @@ TEST(Roteiro, ErrorsNameTheLine) {
     }
 }
 
-TEST(TelaVirtual, RowsCursorAndCodePage) {
+TEST(TelaVirtual, LinhasCursorEPaginaDeCodigo) {
     TelaVirtual t;
     t.alimenta("lixo\x1b[H\x1b[JPRODUTO: 101\x1b[02;01HQTD:");
     EXPECT_EQ(t.linhasAparadas(), (std::vector<std::string>{"PRODUTO: 101", "QTD:"}));
