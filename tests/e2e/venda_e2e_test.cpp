@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "console/frm_terminal_qt.h"
+#include "tests/comum/porta_reservada.h"
 
 namespace {
 
@@ -105,13 +105,8 @@ protected:
         janela_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela_.get()));
 
-        // A port that is free now: the system picks it, and it is let go
-        // again for the host to take.
-        {
-            QTcpServer livre;
-            ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
-            porta_ = livre.serverPort();
-        }
+        porta_ = reserva_.porta();
+        ASSERT_NE(porta_, 0);
         auto* vporta = controle<QLineEdit>("VPorta");
         vporta->setFocus();
         QTest::keyClick(vporta, Qt::Key_A, Qt::ControlModifier);
@@ -196,6 +191,7 @@ protected:
 
     std::string log() const { return janela_->textoLog(); }
 
+    apoio::PortaReservada reserva_;  // held for the whole test
     std::unique_ptr<FrmTerminal> janela_;
     quint16 porta_ = 0;
     std::vector<std::unique_ptr<Terminal>> terminais_;

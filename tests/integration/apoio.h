@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/frm_terminal_qt.h"
+#include "tests/comum/porta_reservada.h"
 
 namespace apoio {
 
@@ -36,16 +37,6 @@ bool espera(Condicao condicao, int ms = 5000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return condicao();
-}
-
-/// A port nobody listens on right now: the kernel picks one for a listener
-/// that is closed again at once.
-inline quint16 portaLivre() {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::AnyIPv4, 0)) return 0;
-    const quint16 p = s.serverPort();
-    s.close();
-    return p;
 }
 
 /// A counter terminal: a TCP client bound to its own loopback address.
@@ -168,8 +159,9 @@ private:
 
 /// The real window, with its controls at hand by name.
 struct Host {
+    PortaReservada reserva;  // held for the window's whole life
     FrmTerminal janela;
-    quint16 porta = 0;
+    quint16 porta = reserva.porta();
 
     template <class T>
     T* controle(const char* nome) {
@@ -186,9 +178,8 @@ struct Host {
         return linhas;
     }
 
-    /// Types a free port into VPorta and presses "Inicia".
+    /// Types the port held for it into VPorta and presses "Inicia".
     bool inicia() {
-        if (porta == 0) porta = portaLivre();
         vPorta()->setText(QString::number(porta));
         btIniciar()->click();
         return btIniciar()->text() == QStringLiteral("Termina");
