@@ -28,6 +28,7 @@
 
 #include "console/frm_terminal_qt.h"
 #include "tests/comum/porta_reservada.h"
+#include "tests/comum/registro_venda.h"
 
 namespace {
 
@@ -208,19 +209,8 @@ constexpr const char* kValorPesado = "14,90";
 const std::string kLogin = std::string("wait \"OPERADOR: \"\n") + "keys " + std::string(kOperador) +
                            "\n" + "wait \"PRODUTO: \"\n";
 
-/// The record that the log holds for one closed item.
-std::string registroLog(const std::string& descricao, const std::string& valor,
-                        const std::string& qtd) {
-    return "VENDA FINALIZADA\r\nPRODUTO:" + descricao + "\r\nVALOR :" + valor + "\r\nQTD:" + qtd +
-           "\r\n-------------------------------\r\n";
-}
-
-/// What a terminal's printer receives for one closed item.
-std::string registroImpresso(const std::string& descricao, const std::string& valor,
-                             const std::string& qtd) {
-    return "VENDA FINALIZADA\r\n\rPRODUTO: " + descricao + "\r\n\rVALOR: " + valor +
-           "\r\n\rQTD:" + qtd + "\n\r";
-}
+using apoio::registroImpresso;
+using apoio::registroLog;
 
 TEST_F(VendaE2E, TresCaixasAoMesmoTempoContadoPesadoEOperadorErrado) {
     clica(controle<QCheckBox>("chkimprimir"));  // print, on "Serial 1" as chosen at start

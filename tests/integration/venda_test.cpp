@@ -4,9 +4,11 @@
 #include <QRadioButton>
 
 #include "apoio.h"
+#include "tests/comum/registro_venda.h"
 
 namespace {
 
+using apoio::registroLog;
 using apoio::Terminal;
 
 class Venda : public ::testing::Test {
@@ -45,12 +47,7 @@ TEST_F(Venda, ItemContadoEItemPesadoVaoParaOLog) {
     ASSERT_TRUE(
         t.esperaFim("\x1b[H\x1b[J"
                     "VENDA FINALIZADA"));
-    EXPECT_EQ(h.janela.textoLog(),
-              "VENDA FINALIZADA\r\n"
-              "PRODUTO:LEITE INTEGRAL 1L\r\n"
-              "VALOR :4,79\r\n"
-              "QTD:3\r\n"
-              "-------------------------------\r\n");
+    EXPECT_EQ(h.janela.textoLog(), registroLog("LEITE INTEGRAL 1L", "4,79", "3"));
 
     // The next key only brings the product prompt back.
     ASSERT_TRUE(t.tecla("\r",
@@ -68,17 +65,8 @@ TEST_F(Venda, ItemContadoEItemPesadoVaoParaOLog) {
     ASSERT_TRUE(
         t.esperaFim("\x1b[H\x1b[J"
                     "VENDA FINALIZADA"));
-    EXPECT_EQ(h.janela.textoLog(),
-              "VENDA FINALIZADA\r\n"
-              "PRODUTO:LEITE INTEGRAL 1L\r\n"
-              "VALOR :4,79\r\n"
-              "QTD:3\r\n"
-              "-------------------------------\r\n"
-              "VENDA FINALIZADA\r\n"
-              "PRODUTO:P\xC3O FRANC\xCAS\r\n"
-              "VALOR :14,90\r\n"
-              "QTD:1,234\r\n"
-              "-------------------------------\r\n");
+    EXPECT_EQ(h.janela.textoLog(), registroLog("LEITE INTEGRAL 1L", "4,79", "3") +
+                                       registroLog("P\xC3O FRANC\xCAS", "14,90", "1,234"));
 }
 
 TEST_F(Venda, ImpressaoNaParalelaMandaQuatroQuadros) {
@@ -96,12 +84,7 @@ TEST_F(Venda, ImpressaoNaParalelaMandaQuatroQuadros) {
         "\x1b[?24l\x1b[5iQTD:2\n\r\x1b[4i";
     ASSERT_GE(t.recebido.size(), fim.size());
     EXPECT_EQ(t.recebido.substr(t.recebido.size() - fim.size()), fim);
-    EXPECT_EQ(h.janela.textoLog(),
-              "VENDA FINALIZADA\r\n"
-              "PRODUTO:ARROZ TIPO 1 5KG\r\n"
-              "VALOR :22,90\r\n"
-              "QTD:2\r\n"
-              "-------------------------------\r\n");
+    EXPECT_EQ(h.janela.textoLog(), registroLog("ARROZ TIPO 1 5KG", "22,90", "2"));
 }
 
 }  // namespace

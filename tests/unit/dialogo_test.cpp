@@ -14,7 +14,7 @@ using namespace std::string_literals;
 using transcricao::confere;
 using transcricao::Host;
 using transcricao::Passo;
-using transcricao::registro;
+using transcricao::registroLog;
 
 TEST(Dialogo, VendaPassoAPasso) {
     Host h;
@@ -64,7 +64,7 @@ TEST(Dialogo, MesmasTeclasNumBlocoPerdemOCaractereAposCadaCampo) {
                  {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: ", "0", "1", "\x1b[02;01H",
                   "QTD:", "\x1b[02;01H", "\x1b[K", "\x1b[02;01H", "QTD:", "2", "0", "5",
                   "\x1b[H\x1b[J", "VENDA FINALIZADA"},
-                 {registro("FEIJAO CARIOCA 1KG", "7,59", "205")}},
+                 {registroLog("FEIJAO CARIOCA 1KG", "7,59", "205")}},
             });
 }
 
@@ -118,13 +118,13 @@ TEST(Dialogo, CasosDeBorda) {
          {{"1/2\r", {"1", "/", "2", "\x1b[02;01H", "QTD:"}},
           {"1\r",
            {"1", "\x1b[H\x1b[J", "VENDA FINALIZADA"},
-           {registro("FEIJAO CARIOCA 1KG", "7,59", "1")}}}},
+           {registroLog("FEIJAO CARIOCA 1KG", "7,59", "1")}}}},
         {"/5 looks product 0 up",
          true,
          {{"/5\r", {"/", "5", "\x1b[02;01H", "QTD:"}},
           {"1\r",
            {"1", "\x1b[H\x1b[J", "VENDA FINALIZADA"},
-           {registro("PRODUTO ZERO", "1,00", "1")}}}},
+           {registroLog("PRODUTO ZERO", "1,00", "1")}}}},
         {"empty or abandoned quantity erases row 2 and asks again",
          true,
          {{"101\r", {"1", "0", "1", "\x1b[02;01H", "QTD:"}},
@@ -132,13 +132,13 @@ TEST(Dialogo, CasosDeBorda) {
           {"\x1b", {"\x1b[02;01H", "\x1b[K", "\x1b[02;01H", "QTD:"}},
           {"2\r",
            {"2", "\x1b[H\x1b[J", "VENDA FINALIZADA"},
-           {registro("ARROZ TIPO 1 5KG", "22,90", "2")}}}},
+           {registroLog("ARROZ TIPO 1 5KG", "22,90", "2")}}}},
         {"quantity 1/2 is kept as typed",
          true,
          {{"101\r", {"1", "0", "1", "\x1b[02;01H", "QTD:"}},
           {"1/2\r",
            {"1", "/", "2", "\x1b[H\x1b[J", "VENDA FINALIZADA"},
-           {registro("ARROZ TIPO 1 5KG", "22,90", "1/2")}}}},
+           {registroLog("ARROZ TIPO 1 5KG", "22,90", "1/2")}}}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -187,7 +187,7 @@ TEST(Dialogo, TextoDoPesoSegueOSeparadorDeMilhar) {
             confere(h, 1,
                     {{c.resposta,
                       {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
-                      {registro("QUEIJO PRATO", "39,90", c.*r.esperado)}},
+                      {registroLog("QUEIJO PRATO", "39,90", c.*r.esperado)}},
                      {"\r", {"\x1b[H\x1b[J", "PRODUTO: "}}});
             EXPECT_EQ(h.terminal(1).espera, 0);
         }
@@ -208,7 +208,7 @@ TEST(Dialogo, RespostaVaziaRepeteAEspera) {
         confere(h, 1,
                 {{"01234\x03",
                   {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
-                  {registro("QUEIJO PRATO", "39,90", "1.234")}}});
+                  {registroLog("QUEIJO PRATO", "39,90", "1.234")}}});
     }
 }
 
@@ -242,7 +242,7 @@ TEST(EsperaBalanca, RespostaParcialEhDescartadaERespostaParaAContagem) {
     confere(h, 1,
             {{"09876\x03",
               {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
-              {registro("QUEIJO PRATO", "39,90", "9.876")}}});
+              {registroLog("QUEIJO PRATO", "39,90", "9.876")}}});
     for (int k = 1; k <= 8; ++k) h.tique();
     EXPECT_TRUE(h.sockets.tomaEnviados(1).empty());
     EXPECT_EQ(h.terminal(1).espera, 0);
@@ -335,7 +335,7 @@ TEST(RegistroVenda, LogEImpressaoComOpcoesMudadasEntreItens) {
         }
         h.recebe(1, c.codigo + "\r"s);
         confere(h, 1,
-                {{"3\r", envios, {registro(c.descricao, c.valor, "3")}},
+                {{"3\r", envios, {registroLog(c.descricao, c.valor, "3")}},
                  {"\r", {"\x1b[H\x1b[J", "PRODUTO: "}}});
     }
 }

@@ -19,6 +19,7 @@
 
 #include "console/nucleo.h"
 #include "fakes.h"
+#include "tests/comum/registro_venda.h"
 
 namespace transcricao {
 
@@ -142,10 +143,6 @@ inline void confere(Host& h, int n, const std::vector<Passo>& passos) {
 }
 
 /// The five log lines of a closed item.
-inline std::string registro(const std::string& descricao, const std::string& valor,
-                            const std::string& quantidade) {
-    return "VENDA FINALIZADA\r\nPRODUTO:" + descricao + "\r\nVALOR :" + valor +
-           "\r\nQTD:" + quantidade + "\r\n-------------------------------\r\n";
-}
+using apoio::registroLog;
 
 }  // namespace transcricao
