@@ -30,6 +30,7 @@ double valor(std::string_view texto) {
     }
 
     std::size_t i = 0;
+    // Kept on purpose: data files hold keys such as "&HC" (docs/kept-behaviour.md).
     if (s.size() >= 2 && s[0] == '&' &&
         (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
         const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;

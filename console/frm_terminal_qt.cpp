@@ -32,7 +32,8 @@
 
 namespace {
 
-// The window's texts, as Windows-1252 bytes.
+// The window's texts, as Windows-1252 bytes. "semprena" and "Simuldor" are
+// kept on purpose, as the people at the counters know them (docs/kept-behaviour.md).
 constexpr std::string_view kTitulo = "Varnello - VT100   Vers\xE3o 1.0";
 constexpr std::string_view kNotaBalanca =
     "* Balan\xE7"

@@ -192,6 +192,8 @@ std::string ArquivosDados::produtoGet(std::int16_t xidProduto) {
     return procura("produto.txt", xidProduto);
 }
 
+// Kept on purpose: the record has lost its leading blanks, so a description
+// that begins with blanks shifts every column (docs/kept-behaviour.md).
 std::string ArquivosDados::produtoGetDescricao(std::string_view xstring) {
     return recorta(xstring, 0, 20);
 }

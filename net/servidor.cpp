@@ -7,6 +7,8 @@
 namespace {
 // The window's log texts, as Windows-1252 bytes.
 constexpr std::string_view kConexao = "Conex\xE3o: ";
+// Kept on purpose, misspelt: what reads the log looks for "Dercrição: " (and
+// "Codigo: " without its accent); see docs/kept-behaviour.md.
 constexpr std::string_view kDercricao = "Dercri\xE7\xE3o: ";
 constexpr std::string_view kConexaoRecusada = "Conex\xE3o recusada: ";
 constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
@@ -94,6 +96,8 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
     tabela_.terminalAtual = static_cast<std::uint8_t>(slot);
     tabela_.ZeraTerminal(static_cast<std::int16_t>(slot));
     dialogo_.TrataTerminais();
+    // Kept on purpose: a terminal that comes back gets one more line, never
+    // its old one replaced.
     painel_.adicionaConectado(sockets_.remoteHostIP(tabela_.terminalAtual) + " - " +
                               std::to_string(slot));
 }

@@ -4,6 +4,9 @@
 
 void SaidaVenda::registraVenda() {
     const Terminal& t = tabela_.atual();
+    // Kept on purpose (docs/kept-behaviour.md): no line break before the first
+    // line, and the log's labels "PRODUTO:" and "VALOR :" differ from the
+    // printer's "PRODUTO: " and "VALOR: ".
     std::string registro;
     registro += "VENDA FINALIZADA\r\n";
     registro += "PRODUTO:" + t.descricao + "\r\n";
@@ -35,6 +38,6 @@ void SaidaVenda::GImprime(std::string_view Dados) {
             break;
     }
     std::string corpo(Dados);
-    corpo += "\n\r";  // line feed first, then carriage return
+    corpo += "\n\r";  // line feed first, then carriage return: kept on purpose
     tela_.envia(quadroPassagem(porta, corpo));
 }

@@ -17,6 +17,7 @@ bool vazioOuAbandonado(const std::string& campo) { return campo.empty() || campo
 
 std::string DialogoVenda::textoPeso(std::string_view campo) const {
     // The first character collected is always skipped; five characters follow.
+    // Kept on purpose, as is the weight of 0 that an ESC gives (docs/kept-behaviour.md).
     const std::string_view fatia = campo.size() >= 2 ? campo.substr(1, 5) : std::string_view{};
     double peso = 0;
     if (!numero::leRegional(fatia, regional_.separadorMilhar, regional_.separadorDecimal, peso)) {
@@ -29,6 +30,8 @@ void DialogoVenda::TrataTerminais() {
     Terminal& t = tabela_.atual();
     // Every state has its step and there is no default, so -Wswitch names a
     // state left without one; a value outside the states does nothing.
+    // Kept on purpose: a prompt state ignores `tecla`, so the key after each
+    // completed field, and after "VENDA FINALIZADA", is used up.
     switch (t.estado) {
         case EstadoDialogo::PromptOperador:
             tela_.Glimpa();
@@ -67,6 +70,7 @@ void DialogoVenda::TrataTerminais() {
         case EstadoDialogo::CodigoProduto: {
             if (editor_.Gtrtecla() != 1) break;
             if (vazioOuAbandonado(t.campo)) {
+                // Kept on purpose: an empty product field logs the operator out.
                 t.estado = EstadoDialogo::PromptOperador;
                 break;
             }

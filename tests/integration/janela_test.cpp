@@ -15,6 +15,14 @@ namespace {
 
 QString utf8(const char* s) { return QString::fromUtf8(s); }
 
+// The labels as the people at the counters know them, misspellings and all.
+TEST(Janela, MantidoDePropositoSimuldorESemprena) {
+    apoio::Host h;
+    EXPECT_EQ(h.controle<QLabel>("Label2")->text(), utf8("Simuldor de Impress\u00e3o"));
+    EXPECT_EQ(h.controle<QLabel>("Label8")->text(),
+              utf8("* Balan\u00e7a semprena na interface serial 0"));
+}
+
 TEST(Janela, AoAbrirMostraOsTextosDoInicio) {
     apoio::Host h;
     EXPECT_EQ(h.janela.windowTitle(), utf8("Varnello - VT100   Vers\u00e3o 1.0"));

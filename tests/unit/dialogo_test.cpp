@@ -340,7 +340,7 @@ TEST(RegistroVenda, LogEImpressaoComOpcoesMudadasEntreItens) {
     }
 }
 
-TEST(RegistroVenda, ContinuaALinhaDeUmaEntradaDeErro) {
+TEST(RegistroVenda, MantidoDePropositoContinuaALinhaDoErro) {
     Host h;
     h.logado("127.0.0.2");
     h.conecta("127.0.0.3");
