@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,84 @@ TEST_F(VendaE2E, ImpressaoVaiParaAPortaEscolhidaNaJanela) {
     }
     esperadoLog += registroLog(kDescricaoContado, kValorContado, "1");
     EXPECT_EQ(log(), esperadoLog);
+}
+
+/// The lines of `texto` from each "--- screen: " line to its "--- end of
+/// screen ---", all screens in order.
+std::string blocosDeTela(const std::string& texto) {
+    std::string r;
+    std::istringstream in(texto);
+    bool dentro = false;
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("--- screen: ", 0) == 0) dentro = true;
+        if (dentro) r += l + "\n";
+        if (l == "--- end of screen ---") dentro = false;
+    }
+    return r;
+}
+
+/// The lines of `texto` that begin with `prefixo`, in order.
+std::string linhasCom(const std::string& texto, const std::string& prefixo) {
+    std::string r;
+    std::istringstream in(texto);
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind(prefixo, 0) == 0) r += l + "\n";
+    }
+    return r;
+}
+
+/// The bytes a rendering with \r, \n, \\ and \xHH stands for; its own line
+/// breaks are only layout.
+std::string desfazEscapes(const std::string& texto) {
+    std::string r;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (c == '\n') continue;
+        if (c != '\\' || i + 1 >= texto.size()) {
+            r += c;
+            continue;
+        }
+        const char e = texto[++i];
+        if (e == 'r') {
+            r += '\r';
+        } else if (e == 'n') {
+            r += '\n';
+        } else if (e == 'x' && i + 2 < texto.size()) {
+            r += static_cast<char>(std::stoi(texto.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            r += e;
+        }
+    }
+    return r;
+}
+
+// docs/sale-session.txt is what a person reads to see a sale at a counter:
+// replayed here against the real host, so it cannot drift from what the host
+// does. Regenerate it when the host changes on purpose.
+TEST_F(VendaE2E, SessaoDeVendaDosDocsRepeteTelaATela) {
+    clica(controle<QCheckBox>("chkimprimir"));  // "Imprimir" ticked, "Serial 1" chosen
+    const std::string roteiro = leArquivo(PDV_DOCS_DIR "/sale-session.script");
+    const std::string gravado = leArquivo(PDV_DOCS_DIR "/sale-session.txt");
+    ASSERT_NE(roteiro, "<missing>");
+    ASSERT_NE(gravado, "<missing>");
+
+    Terminal& t = novoTerminal("127.0.0.2", roteiro, {"-v"});
+    executa();
+
+    EXPECT_EQ(blocosDeTela(t.saida.toStdString()), blocosDeTela(gravado));
+    EXPECT_EQ(linhasCom(t.erros.toStdString(), "pdvterm: "), linhasCom(gravado, "pdvterm: "));
+
+    const std::string marca = "printers/serial1.txt afterwards (";
+    const std::size_t m = gravado.find(marca);
+    ASSERT_NE(m, std::string::npos);
+    const std::size_t corpo = gravado.find("\n\n", m);
+    ASSERT_NE(corpo, std::string::npos);
+    const std::string papel = t.impresso("serial1");
+    EXPECT_EQ(papel, desfazEscapes(gravado.substr(corpo + 2)));
+    EXPECT_EQ(
+        gravado.substr(m + marca.size(), gravado.find(' ', m + marca.size()) - m - marca.size()),
+        std::to_string(papel.size()));
 }
 
 }  // namespace
