@@ -25,6 +25,7 @@
 #include "tools/conexao.h"
 #include "tools/perifericos.h"
 #include "tools/quadros.h"
+#include "tools/roteirista.h"
 #include "tools/roteiro.h"
 #include "tools/tela_virtual.h"
 #include "tools/terminal_local.h"
@@ -33,12 +34,9 @@ namespace pdvterm {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
-using Instante = Relogio::time_point;
 using std::chrono::milliseconds;
 
-constexpr int kSaidaConexao = 1;  // host not reached, or the connection dropped
-constexpr int kSaidaUso = 2;      // bad options or script
-constexpr int kSaidaRoteiro = 3;  // a wait of the script ran out of time
+constexpr int kSaidaUso = 2;  // bad options or script
 
 constexpr char kSair = '\x1d';         // Ctrl-]
 constexpr char kMudaPeso = '\x17';     // Ctrl-W
@@ -258,7 +256,7 @@ int msAte(Instante agora, Instante t) {
 /// The connection to the host: splits what arrives into screen bytes and
 /// device bodies, hands the bodies to the devices and sends the scale's
 /// answers back when their time has come.
-class Ligacao {
+class Ligacao : public CanalHost {
 public:
     enum class Leitura { Dados, Fechada, Erro };
 
@@ -293,7 +291,7 @@ public:
         return Leitura::Dados;
     }
 
-    bool envia(std::string_view bytes) {
+    bool envia(std::string_view bytes) override {
         if (escreveTudo(fd_, bytes.data(), bytes.size())) return true;
         erro_ = std::strerror(errno);
         return false;
@@ -313,7 +311,7 @@ public:
         return respostas_.front().first;
     }
 
-    const std::string& erro() const { return erro_; }
+    std::string erro() const override { return erro_; }
 
 private:
     int fd_;
@@ -336,189 +334,43 @@ std::string textoEntrega(const Entrega& e) {
 
 // ---------------------------------------------------------------- script mode
 
-class Roteirista {
-public:
-    Roteirista(std::vector<Passo> passos, const Opcoes& o, Ligacao& ligacao, Balanca& balanca,
-               Perifericos& perifericos)
-        : passos_(std::move(passos)),
-          opcoes_(o),
-          ligacao_(ligacao),
-          balanca_(balanca),
-          perifericos_(perifericos) {}
-
-    int executa() {
-        Instante fimAssento{};
-        bool assentando = false;
-        Instante limiteAssento{};
-        for (;;) {
-            const Instante agora = Relogio::now();
-            if (!ligacao_.despacha(agora)) return perdida("the connection failed");
-
-            std::optional<Instante> acorda;
-            if (!assentando) {
-                const int r = avanca(agora, acorda);
-                if (r >= 0) return r;
-                if (atual_ == passos_.size()) {
-                    assentando = true;
-                    fimAssento = agora + milliseconds(opcoes_.assentamento);
-                    limiteAssento = agora + milliseconds(std::max(5000L, opcoes_.assentamento));
-                    continue;
-                }
-            } else if (agora >= fimAssento || agora >= limiteAssento) {
-                imprimeTela("final");
-                return 0;
-            } else {
-                acorda = std::min(fimAssento, limiteAssento);
-            }
-            if (auto r = ligacao_.proximaResposta()) acorda = acorda ? std::min(*acorda, *r) : *r;
-
-            pollfd p{ligacao_.fd(), POLLIN, 0};
-            const int espera = acorda ? msAte(agora, *acorda) : -1;
-            const int n = poll(&p, 1, espera);
-            if (n < 0 && errno != EINTR) return perdida(std::strerror(errno));
-            if (n <= 0) continue;
-
-            std::string bytes;
-            std::vector<Entrega> entregas;
-            const Ligacao::Leitura l = ligacao_.le(Relogio::now(), bytes, entregas);
-            tela_.alimenta(bytes);
-            if (opcoes_.verboso) {
-                for (const Entrega& e : entregas) aviso(textoEntrega(e));
-            }
-            for (const Entrega& e : entregas) {
-                if (e.falhaImpressora) {
-                    aviso("cannot write " + perifericos_.impressora(e.porta).arquivo().string());
-                }
-            }
-            if (l == Ligacao::Leitura::Fechada) {
-                if (assentando) {
-                    imprimeTela("final");
-                    return 0;
-                }
-                return perdida("the host closed the connection");
-            }
-            if (l == Ligacao::Leitura::Erro) return perdida(ligacao_.erro());
-            if (assentando) fimAssento = Relogio::now() + milliseconds(opcoes_.assentamento);
+/// Waits for the host's data or for the runner's next time, and tells the
+/// runner what happened, until it ends the run.
+int executaRoteiro(std::vector<Passo> passos, const Opcoes& o, Ligacao& ligacao, Balanca& balanca,
+                   Perifericos& perifericos) {
+    Roteirista r(
+        std::move(passos), {o.intervaloTeclas, o.assentamento}, ligacao, balanca,
+        [] { return Relogio::now(); }, std::cout, [](const std::string& m) { aviso(m); });
+    for (;;) {
+        if (!ligacao.despacha(Relogio::now())) return r.perdida("the connection failed");
+        if (const std::optional<int> fim = r.avanca()) return *fim;
+        std::optional<Instante> acorda = r.acorda();
+        if (auto resposta = ligacao.proximaResposta()) {
+            acorda = acorda ? std::min(*acorda, *resposta) : *resposta;
         }
-    }
 
-private:
-    int perdida(const std::string& motivo) {
-        imprimeTela("final");
-        std::string onde;
-        if (atual_ < passos_.size() && passos_[atual_].linha > 0) {
-            onde = " (script line " + std::to_string(passos_[atual_].linha) + ")";
-        } else if (atual_ < passos_.size()) {
-            onde = " before the keys were all typed";
+        pollfd p{ligacao.fd(), POLLIN, 0};
+        const int espera = acorda ? msAte(Relogio::now(), *acorda) : -1;
+        const int n = poll(&p, 1, espera);
+        if (n < 0 && errno != EINTR) return r.perdida(std::strerror(errno));
+        if (n <= 0) continue;
+
+        std::string bytes;
+        std::vector<Entrega> entregas;
+        const Ligacao::Leitura l = ligacao.le(Relogio::now(), bytes, entregas);
+        r.recebe(bytes);
+        if (o.verboso) {
+            for (const Entrega& e : entregas) aviso(textoEntrega(e));
         }
-        aviso(motivo + onde);
-        return kSaidaConexao;
-    }
-
-    void imprimeTela(const std::string& titulo) {
-        ++telas_;
-        std::ostringstream s;
-        s << "--- screen: " << (titulo.empty() ? std::to_string(telas_) : titulo)
-          << " (cursor at row " << tela_.linhaCursor() << ", column " << tela_.colunaCursor()
-          << ") ---\n";
-        for (const std::string& l : tela_.linhasAparadas()) s << l << '\n';
-        s << "--- end of screen ---\n";
-        std::cout << s.str() << std::flush;
-    }
-
-    void proximo() {
-        ++atual_;
-        iniciado_ = false;
-    }
-
-    /// Runs the steps that can run now. Returns an exit status when the
-    /// program must end, otherwise -1 with the time to come back in `acorda`
-    /// (none: only new data can move the script on).
-    int avanca(Instante agora, std::optional<Instante>& acorda) {
-        while (atual_ < passos_.size()) {
-            const Passo& p = passos_[atual_];
-            const bool primeiraVez = !iniciado_;
-            iniciado_ = true;
-            switch (p.tipo) {
-                case Passo::Tipo::Teclas:
-                    if (primeiraVez) {
-                        tecla_ = 0;
-                        quando_ = agora;
-                    }
-                    while (tecla_ < p.texto.size() && agora >= quando_) {
-                        if (!ligacao_.envia(p.texto.substr(tecla_, 1))) {
-                            return perdida(ligacao_.erro());
-                        }
-                        ++tecla_;
-                        quando_ = agora + milliseconds(opcoes_.intervaloTeclas);
-                    }
-                    if (agora < quando_) {
-                        acorda = quando_;
-                        return -1;
-                    }
-                    break;
-                case Passo::Tipo::Envia:
-                    if (!ligacao_.envia(p.texto)) return perdida(ligacao_.erro());
-                    break;
-                case Passo::Tipo::Pausa:
-                    if (primeiraVez) quando_ = agora + milliseconds(p.numero);
-                    if (agora < quando_) {
-                        acorda = quando_;
-                        return -1;
-                    }
-                    break;
-                case Passo::Tipo::Espera:
-                case Passo::Tipo::EsperaPedidos: {
-                    if (primeiraVez) quando_ = agora + milliseconds(prazo_);
-                    const bool pronto = p.tipo == Passo::Tipo::Espera
-                                            ? tela_.mostra(p.texto)
-                                            : balanca_.pedidos() >= p.numero;
-                    if (pronto) break;
-                    if (agora >= quando_) {
-                        imprimeTela("final");
-                        const std::string oque =
-                            p.tipo == Passo::Tipo::Espera
-                                ? "the screen to show \"" + p.texto + "\""
-                                : "the scale to be asked " + std::to_string(p.numero) +
-                                      " times (asked " + std::to_string(balanca_.pedidos()) + ")";
-                        aviso("script line " + std::to_string(p.linha) + ": waited " +
-                              std::to_string(prazo_) + " ms for " + oque);
-                        return kSaidaRoteiro;
-                    }
-                    acorda = quando_;
-                    return -1;
-                }
-                case Passo::Tipo::Prazo:
-                    prazo_ = p.numero;
-                    break;
-                case Passo::Tipo::Tela:
-                    imprimeTela(p.texto);
-                    break;
-                case Passo::Tipo::Peso:
-                    balanca_.definePeso(p.texto);
-                    break;
-                case Passo::Tipo::Balanca:
-                    balanca_.defineSilenciosa(p.numero == 0);
-                    break;
+        for (const Entrega& e : entregas) {
+            if (e.falhaImpressora) {
+                aviso("cannot write " + perifericos.impressora(e.porta).arquivo().string());
             }
-            proximo();
         }
-        return -1;
+        if (l == Ligacao::Leitura::Fechada) return r.fechada();
+        if (l == Ligacao::Leitura::Erro) return r.perdida(ligacao.erro());
     }
-
-    std::vector<Passo> passos_;
-    const Opcoes& opcoes_;
-    Ligacao& ligacao_;
-    Balanca& balanca_;
-    Perifericos& perifericos_;
-    TelaVirtual tela_;
-    std::size_t atual_ = 0;
-    bool iniciado_ = false;
-    std::size_t tecla_ = 0;
-    Instante quando_{};
-    long prazo_ = 10000;
-    int telas_ = 0;
-};
+}
 
 // ----------------------------------------------------------- interactive mode
 
@@ -750,7 +602,7 @@ int principal(int argc, char** argv) {
     Perifericos perifericos(balanca, o.dirImpressoras);
     Ligacao ligacao(fd, perifericos, milliseconds(o.atrasoBalanca));
     if (o.teclas || o.roteiro) {
-        return Roteirista(std::move(passos), o, ligacao, balanca, perifericos).executa();
+        return executaRoteiro(std::move(passos), o, ligacao, balanca, perifericos);
     }
     return Interativo(o, ligacao, balanca).executa();
 }
