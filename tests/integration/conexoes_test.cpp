@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -213,3 +215,63 @@ TEST(ConexoesSemInicio, PortaQueNaoSeConsegueEscutar) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The entry's text after its "Dercrição: " label.
+std::string descricaoDaEntrada(const std::string& entrada) {
+    const std::string rotulo = "Dercri\xE7\xE3o: ";
+    const std::size_t p = entrada.find(rotulo);
+    return p == std::string::npos ? "<none>" : entrada.substr(p + rotulo.size());
+}
+
+/// While it lives, the process can open exactly one more descriptor.
+class UmDescritorLivre {
+public:
+    UmDescritorLivre() {
+        ::getrlimit(RLIMIT_NOFILE, &antes_);
+        const int livre = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free number
+        if (livre < 0) return;
+        ::close(livre);
+        rlimit agora = antes_;
+        agora.rlim_cur = static_cast<rlim_t>(livre) + 1;
+        ativo_ = ::setrlimit(RLIMIT_NOFILE, &agora) == 0;
+    }
+    ~UmDescritorLivre() { ::setrlimit(RLIMIT_NOFILE, &antes_); }
+    UmDescritorLivre(const UmDescritorLivre&) = delete;
+    UmDescritorLivre& operator=(const UmDescritorLivre&) = delete;
+
+    bool ativo() const { return ativo_; }
+
+private:
+    rlimit antes_{};
+    bool ativo_ = false;
+};
+
+}  // namespace
+
+// Without the duplicate descriptor the host cannot tell an orderly close from a
+// reset: it must not report a reset it has not seen.
+TEST_F(Conexoes, FechamentoSemDescritorDuplicadoNaoViraReset) {
+    Terminal resetado(loopback(2));
+    conecta(resetado);
+    resetado.reseta();
+    ASSERT_TRUE(apoio::espera([&] { return !h.janela.sockets().conectado(1); }));
+    const std::string descricaoReset = descricaoDaEntrada(h.janela.textoLog());
+    ASSERT_NE(descricaoReset, "<none>");
+    const std::size_t tamanhoLog = h.janela.textoLog().size();
+
+    Terminal t(loopback(3));
+    ASSERT_TRUE(t.conecta(h.porta));  // waits in the listener's queue until the event loop runs
+    {
+        // The accept takes the one descriptor left; the duplicate finds none.
+        UmDescritorLivre limite;
+        ASSERT_TRUE(limite.ativo());
+        ASSERT_TRUE(t.esperaFim(kPromptOperador));
+    }
+    t.encerraEnvio();
+    ASSERT_TRUE(t.esperaFechado());
+    ASSERT_TRUE(apoio::espera([&] { return !h.janela.sockets().conectado(2); }));
+    const std::string depois = h.janela.textoLog().substr(tamanhoLog);
+    EXPECT_NE(descricaoDaEntrada(depois), descricaoReset) << depois;
+}
