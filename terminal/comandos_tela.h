@@ -19,10 +19,11 @@ inline constexpr std::string_view kImpressoraLiga = "\x1b[5i";     // MC 5, prin
 inline constexpr std::string_view kImpressoraDesliga = "\x1b[4i";  // MC 4, printer controller off
 inline constexpr std::string_view kCsi = "\x1b[";                  // CSI, opens a control sequence
 inline constexpr char kFinalPosicaoCursor = 'H';  // CUP final byte, after row;column
-// The port selectors are the terminal's own, on its private mode 24.
-inline constexpr std::string_view kSelecionaSerial0 = "\x1b[?24h";   // SM ?24: serial port 0
+// The port selectors are the terminal's own, on its private mode 24: each
+// names the auxiliary port that the pass-through after it reaches.
+inline constexpr std::string_view kSelecionaSerial0 = "\x1b[?24h";   // DECSET 24: serial port 0
 inline constexpr std::string_view kSelecionaSerial1 = "\x1b[?24r";   // CSI ?24 r: serial port 1
-inline constexpr std::string_view kSelecionaParalela = "\x1b[?24l";  // RM ?24: parallel port
+inline constexpr std::string_view kSelecionaParalela = "\x1b[?24l";  // DECRST 24: parallel port
 inline constexpr std::string_view kPedidoPeso = "\x05";          // ENQ, the scale request's body
 inline constexpr std::string_view kApagaAnterior = "\x08 \x08";  // BS SP BS, rubs out one character
 }  // namespace seq
