@@ -147,6 +147,8 @@ void DialogoVenda::TrataTerminais() {
             break;
 
         case EstadoDialogo::OperadorNaoEncontrado:
+            // Kept on purpose: no field is started, the key goes to the operator
+            // field that has ended.
             if (editor_.Gtrtecla() == 1) t.estado = EstadoDialogo::PromptOperador;
             break;
     }

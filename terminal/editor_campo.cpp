@@ -41,7 +41,8 @@ std::int16_t EditorCampo::Gget(std::string_view formato) {
 std::int16_t EditorCampo::Gtrtecla() {
     Terminal& t = tabela_.atual();
     // Only a single received character is a key; the empty text that `tecla`
-    // holds before any data has arrived acts like the idle tick.
+    // holds before any data has arrived acts like the idle tick. `editando` is
+    // not tested, on purpose: the wait after "NAO ENCONTRADO" relies on it.
     if (tabela_.tecla.size() != 1) return 0;
     const char k = tabela_.tecla[0];
 

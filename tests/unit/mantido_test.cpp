@@ -115,6 +115,17 @@ TEST(MantidoDeProposito, EscNoProdutoVazioVoltaAoOperador) {
     confere(h, n, {{"\x1b", {"\x1b[H\x1b[J", "OPERADOR: "}}});
 }
 
+TEST(MantidoDeProposito, NaoEncontradoAsTeclasVaoParaOCampoAntigo) {
+    Host h;
+    const int n = h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(n);
+    confere(h, n,
+            {{"99\r", {"*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"}},
+             // No field is active, yet the digits go on filling the old one.
+             {"1", {"*"}},
+             {"2", {"*", "\x1b[H\x1b[J", "OPERADOR: "}}});
+}
+
 TEST(MantidoDeProposito, ReconexaoAcrescentaOutraLinhaNaLista) {
     Host h;
     h.conecta("127.0.0.2");
