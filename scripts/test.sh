@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every check: formatting, the default build with
-# all its tests (clang-tidy checks the core as it compiles), and the AddressSanitizer + UndefinedBehaviorSanitizer build
-# with all its tests. Each build starts from scratch.
+# all its tests (clang-tidy checks the core as it compiles), and the
+# AddressSanitizer + UndefinedBehaviorSanitizer build with all its tests. Each
+# build starts from scratch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
