@@ -91,6 +91,12 @@ int descritorDaEscuta(quint16 porta) {
 }
 
 TEST(Escuta, AceiteSemDescritoresContinuaEscutandoEAceitaQuandoACausaPassa) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checker tests whether memory is readable
+    // through a pipe it opens at that moment: with no descriptor left every
+    // such test fails, and it reports objects it could not read as broken.
+    GTEST_SKIP() << "needs free file descriptors under the sanitizers; runs in the default build";
+#endif
     apoio::Host h;
     ASSERT_TRUE(h.inicia());
     int ticks = 0;
