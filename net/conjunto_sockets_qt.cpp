@@ -134,16 +134,7 @@ bool escutaViva(qintptr descritor) {
 }  // namespace
 
 ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
-    : QObject(parent), escuta_(new QTcpServer(this)) {
-    connect(escuta_, &QTcpServer::newConnection, this, &ConjuntoSocketsQt::novasConexoes);
-    // Qt stops accepting after a failed accept; retomaAceite takes it up again.
-    connect(escuta_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError erro) {
-        if (!aoErro) return;
-        aoErro(0, static_cast<std::int32_t>(erro),
-               erro == QAbstractSocket::SocketResourceError ? std::string(mensagens::kSemRecursos)
-                                                            : paraCp1252(escuta_->errorString()));
-    });
-}
+    : QObject(parent), escuta_(new QTcpServer(this)) {}
 
 ConjuntoSocketsQt::~ConjuntoSocketsQt() { encerra(); }
 

@@ -20,6 +20,11 @@ class QTcpSocket;
 /// notifications are turned into the three callbacks below, on the window's
 /// thread, one at a time.
 ///
+/// The set takes the requests off the listener itself (accept on its own
+/// notifier): QTcpServer retries an accept that fails for want of file
+/// descriptors at full speed and reports nothing. A failed accept is reported
+/// as an error on socket 0 and waits for retomaAceite.
+///
 /// Qt reports a terminal that closes its end and a terminal whose connection
 /// is reset the same way (RemoteHostClosedError), and closes its descriptor.
 /// Every accepted connection therefore keeps a duplicate of its descriptor:
