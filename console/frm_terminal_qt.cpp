@@ -168,6 +168,16 @@ std::filesystem::path diretorioDoPrograma() {
     return {QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()};
 }
 
+/// At a fractional scale factor (1.25, 1.5) the viewport of a framed box,
+/// rounded to whole device pixels, can cover the bottom line of the box's
+/// frame. The viewport then paints no background of its own: the box fills
+/// it, under the frame, and the frame stays whole at every scale.
+void molduraInteira(QAbstractScrollArea* caixa) {
+    caixa->setBackgroundRole(QPalette::Base);
+    caixa->setAutoFillBackground(true);
+    caixa->viewport()->setAutoFillBackground(false);
+}
+
 /// The option buttons and the check box are 13 pixels high; their ticks are
 /// drawn small enough to fit inside, as on the desktop the layout comes from.
 class EstiloMarcas : public QProxyStyle {
@@ -228,7 +238,10 @@ FrmTerminal::FrmTerminal(QWidget* parent) : QWidget(parent) {
     connect(btIniciar_, &QPushButton::clicked, this,
             [this] { nucleo_->servidor.btIniciar_Click(); });
     connect(btSair_, &QPushButton::clicked, this, &QWidget::close);
-    connect(timer1_, &QTimer::timeout, this, [this] { nucleo_->espera.Timer1_Timer(); });
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        nucleo_->espera.Timer1_Timer();
+        nucleo_->servidor.Timer1_Timer();
+    });
     connect(text1_->document(), &QTextDocument::contentsChange, this,
             [this](int posicao, int removidos, int inseridos) {
                 if (!escrevendoLog_) espelhaEdicao(posicao, removidos, inseridos);
@@ -287,15 +300,31 @@ void FrmTerminal::criaControles() {
 
     picture1_ = new QLabel(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));
-    const QPixmap logo(QStringLiteral(":/pdvhost/logo.png"));
+    // On a dense screen (a scale factor above 1) the logo is drawn from the
+    // picture at twice its size, brought to the screen's pixels, instead of
+    // a blurred enlargement of the small one.
+    const QPixmap logo1x(QStringLiteral(":/pdvhost/logo.png"));
+    const QSize tamanhoLogo = logo1x.size();
+    const qreal densidade = devicePixelRatioF();
+    QPixmap logo = logo1x;
+    if (densidade > 1.0) {
+        logo = QPixmap(QStringLiteral(":/pdvhost/logo@2x.png"));
+        const QSize pixels(qRound(tamanhoLogo.width() * densidade),
+                           qRound(tamanhoLogo.height() * densidade));
+        if (logo.size() != pixels) {
+            logo = logo.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        logo.setDevicePixelRatio(densidade);
+    }
     picture1_->setPixmap(logo);
     picture1_->setFrameShape(QFrame::NoFrame);
     fundo(picture1_, Qt::white, textoJanela);
-    picture1_->setGeometry(QRect(twips(8520, 5280, 0, 0).topLeft(), logo.size()));
+    picture1_->setGeometry(QRect(twips(8520, 5280, 0, 0).topLeft(), tamanhoLogo));
 
     text1_ = new CaixaLog(this);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(twips(5160, 1320, 4935, 3900));
+    molduraInteira(text1_);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The log only grows; an undo history would grow with it and let a key
@@ -305,6 +334,7 @@ void FrmTerminal::criaControles() {
     vConectados_ = new QListWidget(this);
     vConectados_->setObjectName(QStringLiteral("VConectados"));
     vConectados_->setGeometry(twips(120, 1320, 4935, 3900));
+    molduraInteira(vConectados_);
     vConectados_->setFont(fonteArial(true));
     vConectados_->setSortingEnabled(false);
     {
@@ -369,6 +399,10 @@ void FrmTerminal::ajustaMoldura() {
     const QMargins m = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     const bool conhecida = !m.isNull();
     molduraAjustada_ = conhecida;
+    if (!conhecida && isVisible() && tentativasMoldura_ < 40) {
+        ++tentativasMoldura_;
+        QTimer::singleShot(50, this, [this] { ajustaMoldura(); });
+    }
     setFixedSize(kLarguraExterna - m.left() - m.right(), kAlturaExterna - m.top() - m.bottom());
     if (centrada_ && !conhecida) return;
     centrada_ = true;

@@ -80,4 +80,5 @@ private:
     bool escrevendoLog_ = false;
     bool molduraAjustada_ = false;
     bool centrada_ = false;
+    int tentativasMoldura_ = 0;
 };

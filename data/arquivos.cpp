@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/codepage.h"
+#include "common/mensagens.h"
 #include "common/numero.h"
 
 namespace {
@@ -237,6 +238,6 @@ void ArquivosDados::registraErro(const std::filesystem::path& caminho, int erro)
     std::string entrada(kErroInicio);
     entrada += codepage::utf8ParaCp1252(caminho.string());
     entrada += kErroDescricao;
-    entrada += std::strerror(erro);
+    entrada += mensagens::motivoArquivo(erro);
     log_.anexaLog(entrada);
 }

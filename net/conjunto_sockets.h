@@ -42,4 +42,10 @@ struct ConjuntoSockets {
     virtual void envia(int n, std::string_view texto) = 0;
     /// True while socket n has an open connection.
     virtual bool conectado(int n) = 0;
+    /// True while socket n (the listener) listens, also after an accept on it
+    /// failed.
+    virtual bool escutando(int n) = 0;
+    /// The listener n takes up again the connection requests that a failed
+    /// accept left waiting; nothing when it does not listen.
+    virtual void retomaAceite(int n) = 0;
 };

@@ -6,11 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <utility>
 
 #include "common/codepage.h"
+#include "common/mensagens.h"
 
 namespace {
 
@@ -51,35 +56,85 @@ bool fechadoEmOrdem(int descritor) {
 
 ResultadoSocket falhaListen(QAbstractSocket::SocketError erro, std::int32_t porta,
                             const QString& textoQt) {
-    const QString p = QString::number(porta);
-    QString descricao;
+    std::string descricao;
     switch (erro) {
         case QAbstractSocket::SocketAccessError:
-            descricao = QStringLiteral(
-                            "No permission to listen on port %1: ports below 1024 need the "
-                            "right to bind them (see the README: setcap "
-                            "'cap_net_bind_service=+ep')")
-                            .arg(p);
+            descricao = mensagens::portaSemPermissao(porta);
             break;
         case QAbstractSocket::AddressInUseError:
-            descricao = QStringLiteral("Port %1 is already in use by another program").arg(p);
+            descricao = mensagens::portaEmUso(porta);
             break;
         default:
-            descricao = QStringLiteral("Cannot listen on port %1: %2").arg(p, textoQt);
+            descricao = mensagens::portaFalhou(porta, paraCp1252(textoQt));
             break;
     }
-    return {false, static_cast<std::int32_t>(erro), paraCp1252(descricao)};
+    return {false, static_cast<std::int32_t>(erro), descricao};
+}
+
+/// Requests taken from the listener in one notification at most; more wait
+/// for the next round of the event loop.
+constexpr int kAceitesPorAviso = 64;
+
+/// An accept that failed for a reason of the connection being accepted, not
+/// of the listener: the next request may well be taken.
+bool falhaDoPedido(int erro) {
+    switch (erro) {
+        case ECONNABORTED:
+        case EPROTO:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case EINTR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+/// Number and description of an accept that failed on the listener, in the
+/// numbers of QAbstractSocket. A lack of resources has a description of our
+/// own; the others are Qt's texts for the same errors, through its translation.
+std::pair<QAbstractSocket::SocketError, std::string> falhaAceite(int erro) {
+    auto qt = [](const char* texto) {
+        return paraCp1252(QCoreApplication::translate("QNativeSocketEngine", texto));
+    };
+    switch (erro) {
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            return {QAbstractSocket::SocketResourceError, std::string(mensagens::kSemRecursos)};
+        case EACCES:
+        case EPERM:
+            return {QAbstractSocket::SocketAccessError, qt("Permission denied")};
+        case EBADF:
+        case ENOTSOCK:
+        case EINVAL:
+        case EOPNOTSUPP:
+            return {QAbstractSocket::UnsupportedSocketOperationError,
+                    qt("Unsupported socket operation")};
+        default:
+            return {QAbstractSocket::UnknownSocketError, qt("Unknown error")};
+    }
+}
+
+/// True while the descriptor is a socket that listens.
+bool escutaViva(qintptr descritor) {
+    int aceita = 0;
+    socklen_t tamanho = sizeof aceita;
+    return descritor >= 0 &&
+           ::getsockopt(static_cast<int>(descritor), SOL_SOCKET, SO_ACCEPTCONN, &aceita,
+                        &tamanho) == 0 &&
+           aceita != 0;
 }
 
 }  // namespace
 
 ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
-    : QObject(parent), escuta_(new QTcpServer(this)) {
-    connect(escuta_, &QTcpServer::newConnection, this, &ConjuntoSocketsQt::novasConexoes);
-    connect(escuta_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError erro) {
-        if (aoErro) aoErro(0, static_cast<std::int32_t>(erro), paraCp1252(escuta_->errorString()));
-    });
-}
+    : QObject(parent), escuta_(new QTcpServer(this)) {}
 
 ConjuntoSocketsQt::~ConjuntoSocketsQt() { encerra(); }
 
@@ -89,7 +144,7 @@ void ConjuntoSocketsQt::encerra() {
     aoErro = nullptr;
     if (encerrado_) return;
     encerrado_ = true;
-    escuta_->disconnect(this);
+    paraAvisos();
     escuta_->close();
     for (auto& [id, pedido] : pendentes_) liberaConexao(pedido.conexao, pedido.duplicata);
     pendentes_.clear();
@@ -108,28 +163,57 @@ void ConjuntoSocketsQt::defineLocalPort(int n, std::int32_t porta) {
 ResultadoSocket ConjuntoSocketsQt::listen(int n) {
     if (n != 0 || encerrado_) {
         return {false, static_cast<std::int32_t>(QAbstractSocket::UnsupportedSocketOperationError),
-                "Only socket 0 listens"};
+                std::string(mensagens::kSoConexao0Escuta)};
     }
     if (portaLocal_ < 0 || portaLocal_ > 65535) {
-        return {
-            false, static_cast<std::int32_t>(QAbstractSocket::UnknownSocketError),
-            "Port " + std::to_string(portaLocal_) + " is outside the TCP port range 0 to 65535"};
+        return {false, static_cast<std::int32_t>(QAbstractSocket::UnknownSocketError),
+                mensagens::portaForaDaFaixa(portaLocal_)};
     }
+    paraAvisos();
     escuta_->close();
     if (!escuta_->listen(QHostAddress::AnyIPv4, static_cast<quint16>(portaLocal_))) {
         return falhaListen(escuta_->serverError(), portaLocal_, escuta_->errorString());
     }
+    // The set takes the requests off the listener itself: QTcpServer keeps
+    // trying, at full speed and without a word, an accept that fails for want
+    // of file descriptors.
+    escuta_->pauseAccepting();
+    aviso_ = new QSocketNotifier(escuta_->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(aviso_, &QSocketNotifier::activated, this, &ConjuntoSocketsQt::novasConexoes);
     return {};
 }
 
+void ConjuntoSocketsQt::paraAvisos() {
+    if (aviso_ == nullptr) return;
+    aviso_->setEnabled(false);
+    aviso_->disconnect(this);
+    aviso_->deleteLater();
+    aviso_ = nullptr;
+}
+
 void ConjuntoSocketsQt::novasConexoes() {
-    while (!encerrado_ && escuta_->hasPendingConnections()) {
-        QTcpSocket* conexao = escuta_->nextPendingConnection();
-        if (conexao == nullptr) break;
+    for (int volta = 0; volta < kAceitesPorAviso && !encerrado_ && aviso_ != nullptr; ++volta) {
+        const int descritor = ::accept4(static_cast<int>(escuta_->socketDescriptor()), nullptr,
+                                        nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descritor < 0) {
+            const int erro = errno;
+            if (erro == EAGAIN || erro == EWOULDBLOCK) return;  // nobody else waiting
+            if (falhaDoPedido(erro)) continue;
+            // The listener could not take the request: no more tries until
+            // retomaAceite, and the failure is reported.
+            aviso_->setEnabled(false);
+            const auto [numero, descricao] = falhaAceite(erro);
+            if (aoErro) aoErro(0, static_cast<std::int32_t>(numero), descricao);
+            return;
+        }
+        auto* conexao = new QTcpSocket(this);
+        if (!conexao->setSocketDescriptor(descritor)) {
+            ::close(descritor);
+            delete conexao;
+            continue;
+        }
         const std::int64_t id = ++ultimoPedido_;
-        conexao->setParent(this);
-        pendentes_[id] = {
-            conexao, ::fcntl(static_cast<int>(conexao->socketDescriptor()), F_DUPFD_CLOEXEC, 0)};
+        pendentes_[id] = {conexao, ::fcntl(descritor, F_DUPFD_CLOEXEC, 0)};
         enderecoPedido_ = textoEndereco(conexao->peerAddress());
         if (aoPedirConexao) aoPedirConexao(0, id);
         // Neither accepted nor refused while it was being handled: it goes.
@@ -144,11 +228,11 @@ ResultadoSocket ConjuntoSocketsQt::accept(int n, std::int64_t pedido) {
     const auto it = pendentes_.find(pedido);
     if (it == pendentes_.end()) {
         return {false, static_cast<std::int32_t>(QAbstractSocket::OperationError),
-                "Connection request " + std::to_string(pedido) + " is no longer pending"};
+                mensagens::pedidoSumiu(pedido)};
     }
     if (!indiceValido(n)) {
         return {false, static_cast<std::int32_t>(QAbstractSocket::OperationError),
-                "Socket " + std::to_string(n) + " is not a terminal socket"};
+                mensagens::naoETerminal(n)};
     }
     const Pedido p = it->second;
     pendentes_.erase(it);
@@ -198,6 +282,7 @@ std::string ConjuntoSocketsQt::remoteHostIP(int n) {
 
 void ConjuntoSocketsQt::close(int n) {
     if (n == 0) {
+        paraAvisos();
         escuta_->close();
         return;
     }
@@ -233,6 +318,14 @@ bool ConjuntoSocketsQt::conectado(int n) {
     return c != nullptr && c->state() == QAbstractSocket::ConnectedState;
 }
 
+bool ConjuntoSocketsQt::escutando(int n) {
+    return n == 0 && escuta_->isListening() && escutaViva(escuta_->socketDescriptor());
+}
+
+void ConjuntoSocketsQt::retomaAceite(int n) {
+    if (n == 0 && !encerrado_ && aviso_ != nullptr) aviso_->setEnabled(true);
+}
+
 qint64 ConjuntoSocketsQt::porEnviar(int n) const {
     if (!indiceValido(n) || soquetes_[n].conexao.isNull()) return 0;
     return soquetes_[n].conexao->bytesToWrite();
@@ -261,7 +354,7 @@ void ConjuntoSocketsQt::aoFalhar(int n, std::int64_t pedido) {
         }
         if (aoErro) {
             aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),
-                   "Connection reset by peer");
+                   std::string(mensagens::kConexaoCaiu));
         }
     } else if (aoErro) {
         aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),

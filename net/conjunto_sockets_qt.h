@@ -11,6 +11,7 @@
 
 #include "net/conjunto_sockets.h"
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
@@ -19,13 +20,18 @@ class QTcpSocket;
 /// notifications are turned into the three callbacks below, on the window's
 /// thread, one at a time.
 ///
+/// The set takes the requests off the listener itself (accept on its own
+/// notifier): QTcpServer retries an accept that fails for want of file
+/// descriptors at full speed and reports nothing. A failed accept is reported
+/// as an error on socket 0 and waits for retomaAceite.
+///
 /// Qt reports a terminal that closes its end and a terminal whose connection
 /// is reset the same way (RemoteHostClosedError), and closes its descriptor.
 /// Every accepted connection therefore keeps a duplicate of its descriptor:
 /// it holds the TCP connection open after Qt lets go of it, so its state can
 /// still be read. A connection the peer closed in order sits in CLOSE_WAIT
 /// (closed silently, nothing reported); one that was reset is CLOSED (reported
-/// as an error, "Connection reset by peer").
+/// as an error: the connection with the terminal fell).
 class ConjuntoSocketsQt : public QObject, public ConjuntoSockets {
     Q_OBJECT
 
@@ -61,6 +67,8 @@ public:
     std::string leDados(int n) override;
     void envia(int n, std::string_view texto) override;
     bool conectado(int n) override;
+    bool escutando(int n) override;
+    void retomaAceite(int n) override;
 
     /// Bytes queued on the connection of socket n that the system has not
     /// taken yet; 0 without a connection.
@@ -83,7 +91,10 @@ private:
     };
 
     static bool indiceValido(int n) { return n >= 1 && n <= kMaxIndice; }
+    /// Takes the waiting requests off the listener, each a connection request.
     void novasConexoes();
+    /// Drops the listener's read notifier.
+    void paraAvisos();
     void aoLer(int n, std::int64_t pedido);
     void aoFalhar(int n, std::int64_t pedido);
     void aoDesconectar(int n, std::int64_t pedido);
@@ -93,6 +104,8 @@ private:
     static void liberaConexao(QTcpSocket* conexao, int duplicata);
 
     QTcpServer* escuta_;
+    /// Readiness of the listener's descriptor; off after a failed accept.
+    QSocketNotifier* aviso_ = nullptr;
     std::int32_t portaLocal_ = 0;
     std::string enderecoPedido_;
     std::int64_t ultimoPedido_ = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/mensagens.h"
 #include "common/numero.h"
 
 namespace {
@@ -12,6 +13,13 @@ constexpr std::string_view kConexao = "Conex\xE3o: ";
 constexpr std::string_view kDercricao = "Dercri\xE7\xE3o: ";
 constexpr std::string_view kConexaoRecusada = "Conex\xE3o recusada: ";
 constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
+
+/// Number of the entry for a port text whose value is 0 (empty, letters, "0",
+/// "0.4"), which would let the system pick a port no terminal can know. It is
+/// no error of the sockets but the host's own refusal: -1, the number the
+/// socket set also gives a port beyond the TCP ports, so both refusals of a
+/// typed port read alike.
+constexpr std::int32_t kCodigoPortaZero = -1;
 }  // namespace
 
 void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
@@ -30,7 +38,13 @@ void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
 void ServidorConexoes::btIniciar_Click() {
     if (painel_.captionIniciar() == "Inicia") {
         tabela_.qtdConexoes = 0;
+        aceiteFalhando_ = false;
         const std::int32_t porta = numero::paraInt32(numero::valor(painel_.textoPorta()));
+        if (porta == 0) {
+            // Nothing is asked of the sockets; the caption stays "Inicia".
+            registraErro(0, kCodigoPortaZero, mensagens::kPortaZero);
+            return;
+        }
         sockets_.defineLocalPort(0, porta);
         const ResultadoSocket r = sockets_.listen(0);
         if (!r.ok) {
@@ -41,6 +55,11 @@ void ServidorConexoes::btIniciar_Click() {
         painel_.defineCaptionIniciar("Termina");
         return;
     }
+    para();
+}
+
+void ServidorConexoes::para() {
+    aceiteFalhando_ = false;
     painel_.defineCaptionIniciar("Inicia");
     painel_.limpaConectados();
     while (tabela_.qtdConexoes > 0) {
@@ -53,6 +72,7 @@ void ServidorConexoes::btIniciar_Click() {
 
 void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t pedido) {
     const std::string endereco = sockets_.remoteHostIP(i);
+    aceiteFalhando_ = false;  // the listener accepts again
 
     std::int32_t slot = 0;
     for (std::int32_t n = 1; n <= tabela_.qtdConexoes; ++n) {
@@ -72,7 +92,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
             entrada += endereco;
             entrada += "\r\n";
             entrada += kDescricao;
-            entrada += "host full: all 32 terminal slots are in use";
+            entrada += mensagens::kLotado;
             log_.anexaLog(entrada);
             return;
         }
@@ -116,6 +136,30 @@ void ServidorConexoes::Server_DataArrival(std::int16_t i) {
 
 void ServidorConexoes::Server_Error(std::int16_t i, std::int32_t numero,
                                     std::string_view descricao) {
+    if (i == 0) {
+        erroNaEscuta(numero, descricao);
+        return;
+    }
     registraErro(i, numero, descricao);
     sockets_.close(i);
+}
+
+void ServidorConexoes::erroNaEscuta(std::int32_t numero, std::string_view descricao) {
+    if (sockets_.escutando(0)) {
+        // An accept failed but the port is still open: the terminals already
+        // connected go on, and the tick retries. A lasting cause (no file
+        // descriptors left, for one) fails every retry: it is logged once.
+        if (!aceiteFalhando_) registraErro(0, numero, mensagens::aceiteFalhou(descricao));
+        aceiteFalhando_ = true;
+        return;
+    }
+    // The listener itself is gone: the caption must not claim it listens.
+    registraErro(0, numero, mensagens::escutaPerdida(descricao));
+    para();
+}
+
+void ServidorConexoes::Timer1_Timer() { retomaAceite(); }
+
+void ServidorConexoes::retomaAceite() {
+    if (aceiteFalhando_) sockets_.retomaAceite(0);
 }

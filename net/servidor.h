@@ -23,15 +23,29 @@ public:
     void Server_ConnectionRequest(std::int16_t i, std::int64_t pedido);
     /// Data arrival on socket i.
     void Server_DataArrival(std::int16_t i);
-    /// Error on socket i: logged, then the socket is closed.
+    /// Error on socket i: logged, then the socket is closed. On the listener
+    /// an accept that failed is logged once and listening goes on; only a lost
+    /// listener stops, as "Termina" does.
     void Server_Error(std::int16_t i, std::int32_t numero, std::string_view descricao);
+    /// The window's one-second tick, after the scale's.
+    void Timer1_Timer();
 
 private:
     void registraErro(std::int32_t conexao, std::int32_t numero, std::string_view descricao);
+    /// Stop: caption "Inicia", list emptied, every socket closed.
+    void para();
+    /// An error on the listener: a failed accept or the listener lost.
+    void erroNaEscuta(std::int32_t numero, std::string_view descricao);
+    /// On the tick: the listener takes up again the requests that a failed
+    /// accept left waiting.
+    void retomaAceite();
 
     TabelaTerminais& tabela_;
     ConjuntoSockets& sockets_;
     PainelConexoes& painel_;
     LogJanela& log_;
     DialogoVenda& dialogo_;
+    /// An accept failed and no terminal has been accepted since: the failure
+    /// is logged once, however often the retries fail.
+    bool aceiteFalhando_ = false;
 };

@@ -5,13 +5,13 @@ set -euo pipefail
 
 pacotes=(
   git cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev fonts-liberation
+  qt6-base-dev libgl-dev fonts-liberation qt6-translations-l10n
   libvterm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-tidy
 )
 if [ "${1:-}" = "--with-x" ]; then
-  pacotes+=(xvfb xauth x11-apps x11-utils imagemagick)
+  pacotes+=(xvfb xauth x11-apps x11-utils imagemagick openbox)
 fi
 
 faltam=()

@@ -87,7 +87,8 @@ TEST_F(Conexoes, ResetDoTerminalDeixaOErroNoLogEOSocketFechado) {
     ASSERT_TRUE(apoio::espera([&] { return !h.janela.sockets().conectado(2); }));
     EXPECT_EQ(
         h.janela.textoLog(),
-        "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: 1\r\nDercri\xE7\xE3o: Connection reset by peer");
+        "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: 1\r\nDercri\xE7\xE3o: A conex\xE3o com o terminal "
+        "caiu (terminal desligado ou falha na rede)");
     EXPECT_TRUE(h.janela.sockets().conectado(1));
     EXPECT_EQ(h.janela.sockets().remoteHostIP(2), "127.0.0.3");  // remembered after the close
     // Sends on the closed socket and on one never opened go nowhere.
@@ -125,8 +126,8 @@ TEST_F(Conexoes, TrintaEDoisTerminaisEOTrigesimoTerceiroRecusado) {
     EXPECT_EQ(excedente.recebido, "");
     EXPECT_EQ(h.conectados().size(), 32u);
     EXPECT_EQ(h.janela.textoLog(),
-              "\r\nERRO\r\nConex\xE3o recusada: 127.0.0.34\r\nDescri\xE7\xE3o: host full: all 32 "
-              "terminal slots are in use");
+              "\r\nERRO\r\nConex\xE3o recusada: 127.0.0.34\r\nDescri\xE7\xE3o: Os 32 lugares de "
+              "terminal est\xE3o em uso: este terminal n\xE3o foi aceito");
 
     for (auto& t : terminais) EXPECT_TRUE(t->tecla("7", "*"));
 }
@@ -194,16 +195,25 @@ TEST(ConexoesSemInicio, PortaQueNaoSeConsegueEscutar) {
         std::string porta;
         std::string log;
     };
+    const std::string foraDaFaixa =
+        " n\xE3o existe: digite no campo Porta um n\xFAmero de 1 a 65535 e aperte Inicia de novo";
+    const std::string portaZero =
+        "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: O campo Porta n\xE3o tem "
+        "uma porta v\xE1lida: digite um n\xFAmero de 1 a 65535 (o de costume \xE9 1001) e aperte "
+        "Inicia de novo";
     const Caso casos[] = {
-        {ocupada, "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 8\r\nDercri\xE7\xE3o: Port " + ocupada +
-                      " is already in use by another program"},
+        {ocupada,
+         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 8\r\nDercri\xE7\xE3o: A porta " + ocupada +
+             " j\xE1 est\xE1 sendo usada por outro programa (talvez outra c\xF3pia deste "
+             "programa j\xE1 esteja aberta): feche o outro programa ou escolha outra porta"},
         {"70000",
-         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: Port 70000 is outside the "
-         "TCP "
-         "port range 0 to 65535"},
+         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: A porta 70000" + foraDaFaixa},
         {"-1",
-         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: Port -1 is outside the TCP "
-         "port range 0 to 65535"},
+         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: A porta -1" + foraDaFaixa},
+        // The system would pick a random port for these: refused as well.
+        {"abc", portaZero},
+        {"", portaZero},
+        {"0.5", portaZero},
     };
     for (const Caso& c : casos) {
         apoio::Host h;

@@ -148,7 +148,8 @@ TEST(Janela, ControlesNaOrdemDeCriacaoENasPosicoes) {
     // The picture sizes itself to the logo, from its own top-left corner.
     auto* logo = h.controle<QLabel>("Picture1");
     EXPECT_EQ(logo->pos(), QPoint(568, 352));
-    EXPECT_EQ(logo->size(), logo->pixmap().size());
+    EXPECT_EQ(logo->size(), QSize(104, 56));
+    EXPECT_EQ(logo->pixmap().deviceIndependentSize(), QSizeF(104, 56));
 
     auto* timer = h.janela.findChild<QTimer*>(QStringLiteral("Timer1"));
     ASSERT_NE(timer, nullptr);

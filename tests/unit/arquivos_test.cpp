@@ -166,9 +166,11 @@ TEST_F(ArquivosTest, ArquivoAusenteDaVazioERegistraErro) {
     EXPECT_EQ(dados.operadorGet(1), "");
     ASSERT_EQ(janela_.anexos.size(), 2u);
     EXPECT_EQ(janela_.anexos[0], "\r\nERRO\r\nArquivo: " + dir_.string() +
-                                     "/produto.txt\r\nDescri\xE7\xE3o: No such file or directory");
+                                     "/produto.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
+                                     "encontrado: ele deve ficar na pasta do programa");
     EXPECT_EQ(janela_.anexos[1], "\r\nERRO\r\nArquivo: " + dir_.string() +
-                                     "/usuario.txt\r\nDescri\xE7\xE3o: No such file or directory");
+                                     "/usuario.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
+                                     "encontrado: ele deve ficar na pasta do programa");
 }
 
 TEST_F(ArquivosTest, CaminhoDoErroEmWindows1252) {
@@ -179,8 +181,8 @@ TEST_F(ArquivosTest, CaminhoDoErroEmWindows1252) {
     ASSERT_EQ(janela_.anexos.size(), 1u);
     EXPECT_EQ(janela_.anexos[0],
               "\r\nERRO\r\nArquivo: " + dir_.string() +
-                  "/Caixa S\xE3o/produto.txt\r\nDescri\xE7\xE3o: No such file or "
-                  "directory");
+                  "/Caixa S\xE3o/produto.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi encontrado: "
+                  "ele deve ficar na pasta do programa");
 }
 
 TEST_F(ArquivosTest, DiretorioComONomeDoArquivo) {
@@ -188,8 +190,9 @@ TEST_F(ArquivosTest, DiretorioComONomeDoArquivo) {
     ArquivosDados dados(dir_, janela_);
     EXPECT_EQ(dados.produtoGet(0), "");
     ASSERT_EQ(janela_.anexos.size(), 1u);
-    EXPECT_EQ(janela_.anexos[0], "\r\nERRO\r\nArquivo: " + dir_.string() +
-                                     "/produto.txt\r\nDescri\xE7\xE3o: Is a directory");
+    EXPECT_EQ(janela_.anexos[0],
+              "\r\nERRO\r\nArquivo: " + dir_.string() +
+                  "/produto.txt\r\nDescri\xE7\xE3o: \xE9 uma pasta, n\xE3o um arquivo");
 }
 
 struct CasoColunas {

@@ -87,6 +87,11 @@ struct FakeSockets : ConjuntoSockets {
         auto it = sockets.find(n);
         return it != sockets.end() && it->second.conectado;
     }
+    bool escutando(int n) override {
+        auto it = sockets.find(n);
+        return it != sockets.end() && it->second.escutando;
+    }
+    void retomaAceite(int n) override { chamadas.push_back("RetomaAceite " + std::to_string(n)); }
 
     /// The sends to socket n since the last call, and forgets them.
     std::vector<std::string> tomaEnviados(int n) {

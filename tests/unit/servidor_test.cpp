@@ -43,15 +43,40 @@ TEST(Servidor, PortaPeloValorDoTexto) {
         std::string texto;
         int porta;
     } casos[] = {{"1001", 1001}, {" 1001", 1001}, {"1001abc", 1001}, {"80.5", 80},
-                 {"81.5", 82},   {"", 0},         {"abc", 0}};
+                 {"81.5", 82},   {"1.5", 2},      {"0.6", 1},        {"0.51", 1},
+                 {"2.5", 2},     {"65535", 65535}};
     for (const auto& c : casos) {
         SCOPED_TRACE("port text '" + c.texto + "'");
         Host h;
-        h.janela.caption = "Inicia";
+        h.nucleo.servidor.btIniciar_Click();  // stop
+        h.sockets.chamadas.clear();
         h.janela.porta = c.texto;
         h.nucleo.servidor.btIniciar_Click();
         EXPECT_EQ(h.sockets.chamadas,
                   (Linhas{"LocalPort 0 " + std::to_string(c.porta), "Listen 0"}));
+        EXPECT_EQ(h.janela.caption, "Termina");
+        EXPECT_TRUE(h.tomaAnexos().empty());
+    }
+}
+
+TEST(Servidor, PortaZeroRecusadaFicaEmInicia) {
+    // Each text's leading-number value rounds to 0 (halves to the even
+    // neighbour): the system would pick a random port no terminal can know.
+    const char* const textos[] = {"", "abc", "0", "0.4", "0.5", "-0.5", " 0 ", "&H0", "0e5"};
+    const std::string entrada =
+        "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: -1\r\nDercri\xE7\xE3o: O campo Porta n\xE3o "
+        "tem uma porta v\xE1lida: digite um n\xFAmero de 1 a 65535 (o de costume \xE9 1001) e "
+        "aperte Inicia de novo";
+    for (const char* texto : textos) {
+        SCOPED_TRACE(std::string("port text '") + texto + "'");
+        Host h;
+        h.nucleo.servidor.btIniciar_Click();  // stop
+        h.sockets.chamadas.clear();
+        h.janela.porta = texto;
+        h.nucleo.servidor.btIniciar_Click();
+        EXPECT_TRUE(h.sockets.chamadas.empty());
+        EXPECT_EQ(h.janela.caption, "Inicia");
+        EXPECT_EQ(h.tomaAnexos(), Linhas{entrada});
     }
 }
 
@@ -146,8 +171,7 @@ TEST(Servidor, ErroNoLogEFechaOSocket) {
         {3, 10054, "Connection reset",
          "\r\nERRO\r\nConex\xE3o: 3\r\nCodigo: 10054\r\nDercri\xE7\xE3o: Connection reset"},
         {2, -5, "x", "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: -5\r\nDercri\xE7\xE3o: x"},
-        {0, 10048, "Address in use",
-         "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 10048\r\nDercri\xE7\xE3o: Address in use"},
+        {1, 10053, "", "\r\nERRO\r\nConex\xE3o: 1\r\nCodigo: 10053\r\nDercri\xE7\xE3o: "},
     };
     Host h;
     h.conecta("127.0.0.2");
@@ -176,8 +200,8 @@ TEST(Servidor, TrigesimoTerceiroTerminal) {
     h.conecta("127.0.0.34");
     EXPECT_EQ(h.sockets.chamadas, Linhas{"Recusa " + std::to_string(h.ultimoPedido)});
     EXPECT_EQ(h.tomaAnexos(),
-              Linhas{"\r\nERRO\r\nConex\xE3o recusada: 127.0.0.34\r\nDescri\xE7\xE3o: host full: "
-                     "all 32 terminal slots are in use"});
+              Linhas{"\r\nERRO\r\nConex\xE3o recusada: 127.0.0.34\r\nDescri\xE7\xE3o: Os 32 "
+                     "lugares de terminal est\xE3o em uso: este terminal n\xE3o foi aceito"});
     EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 32);
     EXPECT_EQ(h.janela.conectados.size(), 32u);
     EXPECT_EQ(h.sockets.sockets.count(33), 0u);
@@ -212,6 +236,75 @@ TEST(Servidor, ListenQueFalhaFicaEmIniciaEPodeTentarDeNovo) {
     EXPECT_EQ(h.sockets.chamadas, (Linhas{"LocalPort 0 1001", "Listen 0"}));
     EXPECT_EQ(h.janela.caption, "Termina");
     EXPECT_TRUE(h.tomaAnexos().empty());
+}
+
+TEST(Servidor, AceiteQueFalhaContinuaEscutandoEUmaSoEntrada) {
+    Host h;
+    h.logado("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    h.sockets.chamadas.clear();
+    h.nucleo.servidor.Timer1_Timer();  // nothing failed: nothing to take up
+    EXPECT_TRUE(h.sockets.chamadas.empty());
+
+    const std::string entrada =
+        "\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 4\r\nDercri\xE7\xE3o: Um terminal n\xE3o p\xF4"
+        "de ser aceito: sem descritores. O programa continua esperando terminais e tenta de novo a "
+        "cada segundo";
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        SCOPED_TRACE("attempt " + std::to_string(tentativa));
+        h.nucleo.servidor.Server_Error(0, 4, "sem descritores");
+        EXPECT_EQ(h.tomaAnexos(), tentativa == 0 ? Linhas{entrada} : Linhas{});
+        EXPECT_TRUE(h.sockets.chamadas.empty());  // socket 0 is not closed
+        h.nucleo.servidor.Timer1_Timer();
+        EXPECT_EQ(h.sockets.chamadas, Linhas{"RetomaAceite 0"});
+        h.sockets.chamadas.clear();
+    }
+    EXPECT_EQ(h.janela.caption, "Termina");
+    EXPECT_EQ(h.janela.conectados, Linhas{"127.0.0.2 - 1"});
+    confere(h, 1, {{"101\r", {"1", "0", "1", "\x1b[02;01H", "QTD:"}}});
+
+    // A terminal accepted: the cause is gone, the ticks stop retrying and a
+    // new failure is a new entry.
+    EXPECT_EQ(h.conecta("127.0.0.3"), 2);
+    h.sockets.chamadas.clear();
+    h.nucleo.servidor.Timer1_Timer();
+    EXPECT_TRUE(h.sockets.chamadas.empty());
+    h.nucleo.servidor.Server_Error(0, 4, "sem descritores");
+    EXPECT_EQ(h.tomaAnexos(), Linhas{entrada});
+
+    // Termina and Inicia start afresh as well.
+    h.nucleo.servidor.btIniciar_Click();
+    h.nucleo.servidor.btIniciar_Click();
+    h.sockets.chamadas.clear();
+    h.nucleo.servidor.Timer1_Timer();
+    EXPECT_TRUE(h.sockets.chamadas.empty());
+}
+
+TEST(Servidor, EscutaPerdidaParaComoTermina) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.conecta("127.0.0.3");
+    h.nucleo.servidor.Server_Error(0, 4, "sem descritores");  // an accept failed first
+    h.tomaAnexos();
+    h.sockets.sockets[0].escutando = false;
+    h.sockets.chamadas.clear();
+
+    h.nucleo.servidor.Server_Error(0, 10, "protocolo");
+    EXPECT_EQ(h.tomaAnexos(),
+              Linhas{"\r\nERRO\r\nConex\xE3o: 0\r\nCodigo: 10\r\nDercri\xE7\xE3o: A porta "
+                     "parou de receber terminais: protocolo. Aperte Inicia para abri-la de novo"});
+    EXPECT_EQ(h.janela.caption, "Inicia");
+    EXPECT_TRUE(h.janela.conectados.empty());
+    EXPECT_EQ(h.sockets.chamadas,
+              (Linhas{"Close 2", "Destroi 2", "Close 1", "Destroi 1", "Close 0"}));
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 0);
+    h.sockets.chamadas.clear();
+    h.nucleo.servidor.Timer1_Timer();  // no retry on a listener that is gone
+    EXPECT_TRUE(h.sockets.chamadas.empty());
+
+    h.nucleo.servidor.btIniciar_Click();
+    EXPECT_EQ(h.janela.caption, "Termina");
+    EXPECT_EQ(h.conecta("127.0.0.3"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// The descriptions the host writes into the log in its own words, in plain
+/// Portuguese for the person at the counter's PC, as Windows-1252 bytes. The
+/// fixed parts of an entry ("ERRO", "Conexão: ", ...) stay with the code that
+/// writes the entry; only the description after them comes from here. Texts
+/// with a number or a reason in them are composed by the functions below from
+/// the pieces named here.
+namespace mensagens {
+
+// --- Start: the port typed in `VPorta` -------------------------------------
+
+/// The port text gives 0 (empty, letters, "0", "0.4"): no port a terminal
+/// could ever find.
+inline constexpr std::string_view kPortaZero =
+    "O campo Porta n\xE3o tem uma porta v\xE1lida: digite um n\xFAmero de 1 a 65535 "
+    "(o de costume \xE9 1001) e aperte Inicia de novo";
+
+/// "A porta N não existe: ..." for a port beyond the TCP ports.
+inline constexpr std::string_view kPortaForaDaFaixaInicio = "A porta ";
+inline constexpr std::string_view kPortaForaDaFaixaFim =
+    " n\xE3o existe: digite no campo Porta um n\xFAmero de 1 a 65535 e aperte Inicia de novo";
+
+/// "Sem permissão para usar a porta N: ..." for a port below 1024.
+inline constexpr std::string_view kPortaSemPermissaoInicio = "Sem permiss\xE3o para usar a porta ";
+inline constexpr std::string_view kPortaSemPermissaoFim =
+    ": portas abaixo de 1024 precisam de uma autoriza\xE7\xE3o para o programa (veja o README: "
+    "setcap 'cap_net_bind_service=+ep') ou use uma porta de 1024 para cima";
+
+/// "A porta N já está sendo usada por outro programa ..." for a taken port.
+inline constexpr std::string_view kPortaEmUsoInicio = "A porta ";
+inline constexpr std::string_view kPortaEmUsoFim =
+    " j\xE1 est\xE1 sendo usada por outro programa (talvez outra c\xF3pia deste programa j\xE1 "
+    "esteja aberta): feche o outro programa ou escolha outra porta";
+
+/// "Não foi possível abrir a porta N para os terminais: reason", any other
+/// failure of the listen.
+inline constexpr std::string_view kPortaFalhouInicio = "N\xE3o foi poss\xEDvel abrir a porta ";
+inline constexpr std::string_view kPortaFalhouMeio = " para os terminais: ";
+
+/// Asked to listen on a terminal socket.
+inline constexpr std::string_view kSoConexao0Escuta = "S\xF3 a conex\xE3o 0 espera terminais";
+
+// --- Terminals arriving -----------------------------------------------------
+
+/// A terminal from a new address while all 32 slots are taken.
+inline constexpr std::string_view kLotado =
+    "Os 32 lugares de terminal est\xE3o em uso: este terminal n\xE3o foi aceito";
+
+/// "Um terminal não pôde ser aceito: reason. O programa continua ..." for an
+/// accept that failed while the port stays open.
+inline constexpr std::string_view kAceiteFalhouInicio =
+    "Um terminal n\xE3o p\xF4"
+    "de ser aceito: ";
+inline constexpr std::string_view kAceiteFalhouFim =
+    ". O programa continua esperando terminais e tenta de novo a cada segundo";
+
+/// Reason of a failed accept when the system ran out of resources (most often
+/// its limit of open files).
+inline constexpr std::string_view kSemRecursos =
+    "o sistema est\xE1 sem recursos (arquivos abertos demais)";
+
+/// "A porta parou de receber terminais: reason. Aperte Inicia ..." when the
+/// listener itself is lost.
+inline constexpr std::string_view kEscutaPerdidaInicio = "A porta parou de receber terminais: ";
+inline constexpr std::string_view kEscutaPerdidaFim = ". Aperte Inicia para abri-la de novo";
+
+/// "O pedido de conexão N já não está esperando": an accept of a request
+/// that is gone.
+inline constexpr std::string_view kPedidoSumiuInicio = "O pedido de conex\xE3o ";
+inline constexpr std::string_view kPedidoSumiuFim = " j\xE1 n\xE3o est\xE1 esperando";
+
+/// "A conexão N não é de um terminal": an accept on an index outside 1 to 32.
+inline constexpr std::string_view kNaoETerminalInicio = "A conex\xE3o ";
+inline constexpr std::string_view kNaoETerminalFim = " n\xE3o \xE9 de um terminal";
+
+// --- Connections ------------------------------------------------------------
+
+/// A terminal's connection reset (switched off, cable pulled, network down).
+inline constexpr std::string_view kConexaoCaiu =
+    "A conex\xE3o com o terminal caiu (terminal desligado ou falha na rede)";
+
+// --- Data files: the reason a file cannot be read ---------------------------
+
+inline constexpr std::string_view kArquivoNaoEncontrado =
+    "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta do programa";
+inline constexpr std::string_view kArquivoCaminhoSemPasta =
+    "uma parte do caminho do arquivo n\xE3o \xE9 uma pasta";
+inline constexpr std::string_view kArquivoSemPermissao =
+    "sem permiss\xE3o para ler o arquivo: libere a leitura dele para o usu\xE1rio que usa o "
+    "programa";
+inline constexpr std::string_view kArquivoEPasta = "\xE9 uma pasta, n\xE3o um arquivo";
+inline constexpr std::string_view kArquivoAbertosDemais = "arquivos abertos demais no sistema";
+inline constexpr std::string_view kArquivoSemMemoria = "mem\xF3ria insuficiente";
+inline constexpr std::string_view kArquivoErroDisco = "erro de leitura no disco";
+inline constexpr std::string_view kArquivoCaminhoLongo = "o caminho do arquivo \xE9 longo demais";
+inline constexpr std::string_view kArquivoAtalhosEmCirculo =
+    "o caminho do arquivo passa por atalhos que d\xE3o voltas";
+/// "o arquivo não pôde ser lido (erro N do sistema)" for any other errno.
+inline constexpr std::string_view kArquivoOutroErroInicio =
+    "o arquivo n\xE3o p\xF4"
+    "de ser lido (erro ";
+inline constexpr std::string_view kArquivoOutroErroFim = " do sistema)";
+
+/// Description of a port beyond 1 to 65535.
+std::string portaForaDaFaixa(std::int32_t porta);
+/// Description of a port below 1024 that the program may not use.
+std::string portaSemPermissao(std::int32_t porta);
+/// Description of a port another program holds.
+std::string portaEmUso(std::int32_t porta);
+/// Description of any other failed listen, with the system's reason.
+std::string portaFalhou(std::int32_t porta, std::string_view motivo);
+/// Description of an accept that failed while the port stays open.
+std::string aceiteFalhou(std::string_view motivo);
+/// Description of a lost listener.
+std::string escutaPerdida(std::string_view motivo);
+/// Description of an accept of a request that is no longer pending.
+std::string pedidoSumiu(std::int64_t pedido);
+/// Description of an accept on an index that is not a terminal socket.
+std::string naoETerminal(int n);
+/// Why a data file cannot be opened or read, from the system's error number;
+/// a number without a text of its own is given as it is.
+std::string motivoArquivo(int erro);
+
+}  // namespace mensagens
