@@ -7,8 +7,6 @@
 // Input: a byte that picks how the code is chosen, two bytes of code or line
 // number, a byte of buffer size, then the file.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +20,7 @@
 
 #include "common/numero.h"
 #include "data/arquivos.h"
+#include "eventos.h"
 
 /// Sets the read buffer of a lookup, so that lines cross its ends.
 struct ArquivosDadosTeste {
@@ -83,13 +82,7 @@ std::string colunas(std::string_view s, std::size_t de, std::size_t ate) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string modelo = (std::filesystem::temp_directory_path() / "arquivos_fuzz_XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) falha("mkdtemp failed");
-    diretorio = modelo;
-    std::atexit([] {
-        std::error_code erro;
-        std::filesystem::remove_all(diretorio, erro);
-    });
+    diretorio = eventos::diretorioTemporario("arquivos_fuzz");
     return 0;
 }
 
@@ -116,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     ArquivosDados arquivos(diretorio, log);
     if (arquivos.produtoGet(codigo) != esperado) falha("produtoGet differs from the reference");
     // Small buffers: lines, keys and CR LF pairs cross the ends of the reads
-    // (at most some hundred reads, each a system call).
-    const std::size_t buffer = std::max<std::size_t>(dados[3] % 64 + 1, arquivo.size() / 256);
+    // (a few dozen reads at most: each is a system call).
+    const std::size_t buffer = std::max<std::size_t>(dados[3] % 64 + 1, arquivo.size() / 32);
     ArquivosDadosTeste::defineBuffer(arquivos, buffer);
     if (arquivos.operadorGet(codigo) != esperado) {
         falha("operadorGet with a small buffer differs from the reference");
     }
-    if (arquivo.size() <= 256) {
+    if (arquivo.size() <= 64) {
         ArquivosDadosTeste::defineBuffer(arquivos, 1);
         if (arquivos.produtoGet(codigo) != esperado) {
             falha("produtoGet a byte at a time differs from the reference");

@@ -1,6 +1,7 @@
 #include "eventos.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -730,8 +731,14 @@ void escreveArquivosFixos(const std::filesystem::path& diretorio) {
 }
 
 std::filesystem::path diretorioTemporario(const char* prefixo) {
-    std::string modelo =
-        (std::filesystem::temp_directory_path() / (std::string(prefixo) + "_XXXXXX")).string();
+    // A file system in memory when there is one: the targets rewrite their
+    // data files at every input, and a disk's file system flushes each.
+    std::error_code erro;
+    std::filesystem::path raiz = "/dev/shm";
+    if (!std::filesystem::is_directory(raiz, erro) || ::access(raiz.c_str(), W_OK) != 0) {
+        raiz = std::filesystem::temp_directory_path();
+    }
+    std::string modelo = (raiz / (std::string(prefixo) + "_XXXXXX")).string();
     if (mkdtemp(modelo.data()) == nullptr) viola("mkdtemp failed");
     static std::vector<std::filesystem::path> criados;
     criados.emplace_back(modelo);

@@ -18,7 +18,8 @@ void executa(std::string_view entrada, const std::filesystem::path& diretorio);
 /// Writes the fixed operator and product files of the runs into `diretorio`.
 void escreveArquivosFixos(const std::filesystem::path& diretorio);
 
-/// A new directory of its own under the temporary directory, removed at exit.
+/// A new directory of its own, in memory (/dev/shm) when it can be, else
+/// under the temporary directory; removed at exit.
 std::filesystem::path diretorioTemporario(const char* prefixo);
 
 /// When the environment has PDV_FUZZ_RESUMO, counts what the inputs reach
