@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every check: formatting, the default build with
-# all its tests, and the AddressSanitizer + UndefinedBehaviorSanitizer build
-# with all its tests. Each build starts from scratch.
+# all its tests, the AddressSanitizer + UndefinedBehaviorSanitizer build
+# with all its tests, and every fuzz target for a bounded time (25 s each,
+# PDV_FUZZ_SECONDS to change it). Each build starts from scratch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,7 @@ for preset in default sanitize; do
       > build/default/clang-tidy.log 2>&1 || { cat build/default/clang-tidy.log; exit 1; }
   fi
 done
+
+echo "== fuzz: every target for a bounded time"
+rm -rf build/fuzz
+bash scripts/fuzz.sh
