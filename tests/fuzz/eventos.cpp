@@ -253,10 +253,11 @@ struct SocketsVigiados : FakeSockets {
         const std::size_t liga = texto.find(kLiga);
         const std::size_t desliga = texto.find(kDesliga);
         if (liga != std::string_view::npos || desliga != std::string_view::npos) {
-            // A frame goes whole, in one send: selector, MC 5, body, MC 4.
-            if (liga == std::string_view::npos || desliga == std::string_view::npos ||
-                !comeca(texto, "\x1b[?24") || liga != 6 ||
-                desliga != texto.size() - kDesliga.size()) {
+            // A frame goes whole, in one send: selector, MC 5, body, MC 4. The
+            // body is a data file's bytes unchanged, so it may hold anything,
+            // MC 4 too.
+            if (liga != 6 || !comeca(texto, "\x1b[?24") || texto.size() < 6 + 2 * kLiga.size() ||
+                texto.substr(texto.size() - kDesliga.size()) != kDesliga) {
                 viola("a send that is not a whole frame: " + visivel(texto));
             }
         }
