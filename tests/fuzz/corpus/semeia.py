@@ -87,6 +87,10 @@ NUCLEO_ARQUIVOS = {
     + NUCLEO["venda_pesada_impressa"],
     "produto_ausente": bytes([2 << 2]) + arquivo(USUARIOS) + NUCLEO["venda_contada"],
     "usuario_diretorio": bytes([3 | (2 << 2)]) + NUCLEO["venda_contada"],
+    # A description holding MC 4 goes into the print frame unchanged.
+    "descricao_com_mc4": bytes([0]) + arquivo(USUARIOS)
+    + arquivo(b"00101 \x1b[4iARROZ\x1b[5i        22,90 0\r\n") + REGIONAL + opcoes(True, 1)
+    + pedido(0) + dados("1234") + dados("101\r") + dados("1\r"),
     "sacola_sem_preco": bytes([0]) + arquivo(USUARIOS) + arquivo(PRODUTOS) + REGIONAL
     + pedido(0) + dados("0001") + dados("300\r") + dados("2\r") + dados("x")
     + dados("301\r") + dados("&H12D\r"),
