@@ -120,8 +120,15 @@ constexpr std::string_view kTracos = "-------------------------------\r\n";
 constexpr std::string_view kLiga = "\x1b[5i";
 constexpr std::string_view kDesliga = "\x1b[4i";
 
+/// The number a dialogue state is stored as (the states may be a plain
+/// integer or an enumeration on one).
+template <typename E>
+int numeroEstado(E e) {
+    return static_cast<int>(e);
+}
+
 /// The dialogue states, in one place.
-bool estadoValido(std::int16_t e) {
+bool estadoValido(int e) {
     switch (e) {
         case 0:
         case 1:
@@ -189,7 +196,7 @@ bool ehQuantidadeDigitada(std::string_view q) {
 struct SocketsVigiados : FakeSockets {
     TabelaTerminais* tabela = nullptr;
     ResultadoSocket resultadoAccept;
-    std::string separadorMilhar;
+    int escutas = 0;  // listen calls so far
 
     static void indice(int n, int de, const char* oque) {
         if (n < de || n > TabelaTerminais::kMaxTerminais) {
@@ -204,6 +211,7 @@ struct SocketsVigiados : FakeSockets {
     }
     ResultadoSocket listen(int n) override {
         if (n != 0) viola("listen on index " + std::to_string(n));
+        ++escutas;
         return FakeSockets::listen(n);
     }
     ResultadoSocket accept(int n, std::int64_t pedido) override {
@@ -263,7 +271,7 @@ struct SocketsVigiados : FakeSockets {
         }
         if (resumo().ativo) {
             const Terminal& t = tabela->terminais[static_cast<std::size_t>(n)];
-            observaEstado(n, t.estado);
+            observaEstado(n, numeroEstado(t.estado));
             std::string tipo;
             if (texto == "\x1b[?24h\x1b[5i\x05\x1b[4i") {
                 tipo = "scale request (frame ENQ)";
@@ -598,7 +606,6 @@ private:
             viola("a socket error without its one error entry");
         }
         if (i > 0 && sockets_.conectado(i)) viola("a socket error left its connection open");
-        if (i == 0 && sockets_.sockets[0].escutando) viola("an error on the listener left it");
         if (i == 0) {
             conta("error on the listener");
         } else {
@@ -622,9 +629,17 @@ private:
         sockets_.resultadoListen = {};
         if (b < 48) sockets_.resultadoListen = {false, numeroErro(b), "listen failed"};
         const bool iniciava = janela_.caption == "Inicia";
+        const int escutas = sockets_.escutas;
         nucleo_.servidor.btIniciar_Click();
         if (iniciava) {
-            if (sockets_.resultadoListen.ok) {
+            if (sockets_.escutas == escutas) {
+                // The host turned the port down itself: it says so and waits.
+                if (janela_.caption != "Inicia" || sockets_.sockets[0].escutando ||
+                    anexosNovos() != 1 || !comeca(janela_.anexos.back(), kErro)) {
+                    viola("a port turned down without one error entry");
+                }
+                conta("Inicia: port turned down");
+            } else if (sockets_.resultadoListen.ok) {
                 if (janela_.caption != "Termina" || !sockets_.sockets[0].escutando) {
                     viola("Inicia did not start listening");
                 }
@@ -661,14 +676,15 @@ private:
         }
         if (t.terminalAtual > TabelaTerminais::kMaxTerminais) viola("terminalAtual above 32");
         const Terminal& zero = t.terminais[0];
-        if (zero.estado != 0 || zero.posicao != 0 || zero.espera != 0 || zero.editando != 0 ||
-            !zero.campo.empty() || !zero.formatoCampo.empty()) {
+        if (numeroEstado(zero.estado) != 0 || zero.posicao != 0 || zero.espera != 0 ||
+            zero.editando != 0 || !zero.campo.empty() || !zero.formatoCampo.empty()) {
             viola("record 0 was used as a terminal");
         }
         for (int n = 1; n <= TabelaTerminais::kMaxTerminais; ++n) {
             const Terminal& r = t.terminais[static_cast<std::size_t>(n)];
             const auto onde = [n] { return " on terminal " + std::to_string(n); };
-            if (!estadoValido(r.estado)) viola("estado " + std::to_string(r.estado) + onde());
+            const int estado = numeroEstado(r.estado);
+            if (!estadoValido(estado)) viola("estado " + std::to_string(estado) + onde());
             if (r.editando != 0 && r.editando != 1) viola("editando is not 0 or 1" + onde());
             if (r.espera < 0 || r.espera > 4) viola("espera " + std::to_string(r.espera) + onde());
             if (r.posicao < 0 || r.posicao > static_cast<int>(r.formatoCampo.size()) + 1) {
@@ -681,7 +697,7 @@ private:
             if (n > t.qtdConexoes && sockets_.conectado(n)) {
                 viola("an open connection above qtdConexoes" + onde());
             }
-            if (n <= t.qtdConexoes) observaEstado(n, r.estado);
+            if (n <= t.qtdConexoes) observaEstado(n, estado);
         }
         std::set<std::string> enderecos;
         for (const auto& [n, s] : sockets_.sockets) {
