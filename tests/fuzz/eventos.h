@@ -10,6 +10,22 @@
 /// texts) played on a new host built from the recording fakes. Every event is
 /// checked on its own, and what must always hold is checked after each one;
 /// the first thing wrong aborts with a message, which the fuzzer reports.
+///
+/// An input is a byte that picks the regional settings, then events, each an
+/// operation byte (taken modulo 12) and its arguments; bytes missing at the
+/// end read as 0.
+///   0-2  connection request: address (one of 44), accept (below 24: fails)
+///   3-5  data block: connection (one of the open ones; 0xF0 and above: an
+///        index the platform never reports), length, the bytes
+///   6    timer tick
+///   7    socket error: connection (0xE0 and above: the listener), number,
+///        length of the description, the description
+///   8    the terminal closes its connection in order (nothing reported)
+///   9    click on btIniciar: listen (below 48: fails)
+///   10   print options: bit 0 chkimprimir, the rest the option button
+///   11   port text: length (modulo 24), the bytes
+/// Requests come only while the listener listens, errors and data only from
+/// open connections, as the platform delivers them.
 namespace eventos {
 
 /// Plays `entrada` on a new host whose data files lie in `diretorio`.
