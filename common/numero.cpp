@@ -19,6 +19,49 @@ int valorHex(char c) {
     return -1;
 }
 
+/// The value of a decimal number text (sign, digits, ".", digits, "e", sign,
+/// digits) that a double cannot hold: infinity with its sign when it is too
+/// large, 0 when it is too small. Which one it is follows from the place of
+/// its first significant digit, shifted by the exponent.
+double foraDoAlcance(std::string_view numeroTexto) {
+    std::size_t i = 0;
+    const bool negativo = !numeroTexto.empty() && numeroTexto[0] == '-';
+    if (!numeroTexto.empty() && (numeroTexto[0] == '-' || numeroTexto[0] == '+')) ++i;
+    // Decimal order of the first significant digit: 0 for 1 to 9.99...
+    std::int64_t ordem = 0;
+    bool achou = false;
+    std::int64_t inteiros = 0;
+    for (; i < numeroTexto.size() && ehDigito(numeroTexto[i]); ++i) {
+        if (achou) {
+            ++inteiros;
+        } else if (numeroTexto[i] != '0') {
+            achou = true;
+        }
+    }
+    if (achou) ordem = inteiros;
+    if (i < numeroTexto.size() && numeroTexto[i] == '.') {
+        for (++i; i < numeroTexto.size() && ehDigito(numeroTexto[i]); ++i) {
+            if (achou) continue;
+            --ordem;
+            if (numeroTexto[i] != '0') achou = true;
+        }
+    }
+    std::int64_t expoente = 0;
+    if (i < numeroTexto.size() && numeroTexto[i] == 'e') {
+        ++i;
+        const bool expoenteNegativo = i < numeroTexto.size() && numeroTexto[i] == '-';
+        if (i < numeroTexto.size() && (numeroTexto[i] == '-' || numeroTexto[i] == '+')) ++i;
+        for (; i < numeroTexto.size() && ehDigito(numeroTexto[i]); ++i) {
+            // Far beyond any double either way: stop counting.
+            if (expoente < 1'000'000'000) expoente = expoente * 10 + (numeroTexto[i] - '0');
+        }
+        if (expoenteNegativo) expoente = -expoente;
+    }
+    if (!achou || ordem + expoente < 0) return 0;
+    return negativo ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+}
+
 }  // namespace
 
 double valor(std::string_view texto) {
@@ -79,11 +122,7 @@ double valor(std::string_view texto) {
     const auto r = std::from_chars(inicio, numeroTexto.data() + numeroTexto.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: saturate the way the digits point.
-        const bool negativo = numeroTexto[0] == '-';
-        const bool expoenteNegativo = numeroTexto.find("e-") != std::string::npos;
-        if (expoenteNegativo) return 0;
-        return negativo ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
+        return foraDoAlcance(numeroTexto);
     }
     return v;
 }

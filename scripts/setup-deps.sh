@@ -9,6 +9,7 @@ pacotes=(
   libvterm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang-tidy
+  clang libclang-rt-14-dev llvm
 )
 if [ "${1:-}" = "--with-x" ]; then
   pacotes+=(xvfb xauth x11-apps x11-utils imagemagick openbox)

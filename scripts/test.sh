@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every check: formatting, the default build with
-# all its tests (clang-tidy checks the core as it compiles), and the
-# AddressSanitizer + UndefinedBehaviorSanitizer build with all its tests. Each
-# build starts from scratch.
+# all its tests (clang-tidy checks the core as it compiles), the
+# AddressSanitizer + UndefinedBehaviorSanitizer build with all its tests, and
+# every fuzz target for a bounded time (25 s each, PDV_FUZZ_SECONDS to change
+# it). Each build starts from scratch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,7 @@ for preset in default sanitize; do
   echo "== tests: $preset"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz: every target for a bounded time"
+rm -rf build/fuzz
+bash scripts/fuzz.sh

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/codepage.h"
@@ -56,6 +57,32 @@ TEST(Numero, ValorEnormeNaoEstoura) {
     EXPECT_EQ(numero::valor("1e-999"), 0);
     EXPECT_EQ(numero::paraInt32(numero::valor("99999999999")), 2147483647);
     EXPECT_EQ(numero::paraInt16(numero::valor("-1e999")), -32768);
+}
+
+// Beyond the range of a double, the digits themselves decide between too
+// large and too small, not only the sign of the exponent.
+TEST(Numero, ValorForaDoAlcanceSegueOsDigitos) {
+    const std::string zeros(400, '0');
+    struct Caso {
+        std::string texto;
+        double esperado;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Caso casos[] = {
+        {"1" + zeros + "e-1", inf},          // 1e399
+        {"-1" + zeros + "e-50", -inf},       // -1e350
+        {"1" + zeros, inf},                  // no exponent at all
+        {"0." + zeros + "1", 0},             // 1e-401
+        {"0." + zeros + "1e+5", 0},          // 1e-396
+        {"-." + zeros + "5", 0},             // -5e-401
+        {zeros + "1e999", inf},              // leading zeros count for nothing
+        {"0.001e-99999999999999999999", 0},  // an exponent too long for any integer
+        {"1e99999999999999999999", inf},
+        {"0." + zeros + "1e450", 1e49},  // in range after all
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(numero::valor(c.texto), c.esperado) << "texto: " << c.texto;
+    }
 }
 
 TEST(Numero, ArredondaMetadeParaPar) {

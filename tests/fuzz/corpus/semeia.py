@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (one directory per target).
+The seeds are committed; run this only to change them:
+
+    python3 tests/fuzz/corpus/semeia.py
+
+The event encoding of the core's targets is the one tests/fuzz/eventos.h
+describes and tests/fuzz/eventos.cpp reads."""
+import os
+import shutil
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+
+
+# --- events of the core ----------------------------------------------------
+def pedido(endereco, aceita=True):
+    return bytes([0, endereco, 200 if aceita else 3])
+
+
+def dados(bloco, alvo=0):
+    bloco = bloco.encode("latin-1") if isinstance(bloco, str) else bloco
+    return bytes([3, alvo, len(bloco)]) + bloco
+
+
+TIQUE = bytes([6])
+
+
+def erro(alvo, numero_byte, descricao=b"reset"):
+    return bytes([7, alvo, numero_byte, len(descricao)]) + descricao
+
+
+def fecha(alvo=0):
+    return bytes([8, alvo])
+
+
+def clique(escuta=True):
+    return bytes([9, 200 if escuta else 2])
+
+
+def opcoes(imprime, opcao):
+    return bytes([10, (1 if imprime else 0) | (opcao << 1)])
+
+
+def porta(texto):
+    return bytes([11, len(texto)]) + texto
+
+
+REGIONAL = bytes([0])  # thousands "." and decimal ","
+
+NUCLEO = {
+    "venda_contada": REGIONAL + pedido(0) + dados("1234") + dados("101\r") + dados("3\r")
+    + dados("x"),
+    "venda_pesada_impressa": REGIONAL + opcoes(True, 1) + pedido(0) + dados("1234")
+    + dados("205\r") + TIQUE + dados(b"\x02" + b"01234\x03") + dados("x"),
+    "balanca_calada": REGIONAL + pedido(1) + dados("1234") + dados("205\r") + TIQUE * 9
+    + dados(b"\x0200150\x03"),
+    "tabela_cheia": REGIONAL + b"".join(pedido(k) for k in range(36)) + pedido(5)
+    + dados("0001", 7) + pedido(39),
+    "erros_e_cliques": REGIONAL + pedido(0) + pedido(1, aceita=False) + pedido(2)
+    + erro(0, 1) + erro(0xF5, 13, b"accept") + clique() + clique(False)
+    + porta(b"abc") + clique() + porta(b"2001") + clique() + pedido(3) + fecha(),
+    "operador_e_teclas": bytes([1]) + pedido(0) + dados("99") + dados("\r")
+    + dados("7\x1b\x1b") + dados("12\x08\x0834") + dados("1.2/\r") + dados("\x1b")
+    + dados("\r") + dados(b"\x00\xff\x1b[5i", 0xF3),
+    "impressao_portas": bytes([2]) + pedido(9) + dados("0001") + opcoes(True, 2)
+    + dados("101\r") + dados("1\r") + dados("x") + opcoes(True, 0) + dados("1\r")
+    + dados("12/4\r") + dados("x") + dados("\x1b") + dados("2\r") + TIQUE
+    + dados(b"\x02-9e99\x03") + dados("x"),
+}
+
+
+# --- operator and product files ---------------------------------------------
+USUARIOS = b"01234 CAIXA UM\r\n00001 CAIXA DOIS\r\n"
+PRODUTOS = (b"00001 FEIJAO CARIOCA 1KG       7,59 0\r\n"
+            b"00205 QUEIJO PRATO            39,90 1\r\n"
+            b"00101 ARROZ TIPO 1 5KG        22,90 0\n"
+            b"  300 SACOLA                        0\r"
+            b"&H12D ALHO                     1,00 1")
+
+
+def arquivo(conteudo):
+    return bytes([len(conteudo) & 255, len(conteudo) >> 8]) + conteudo
+
+
+NUCLEO_ARQUIVOS = {
+    "arquivos_lidos": bytes([0]) + arquivo(USUARIOS) + arquivo(PRODUTOS)
+    + NUCLEO["venda_pesada_impressa"],
+    "produto_ausente": bytes([2 << 2]) + arquivo(USUARIOS) + NUCLEO["venda_contada"],
+    "usuario_diretorio": bytes([3 | (2 << 2)]) + NUCLEO["venda_contada"],
+    # A description holding MC 4 goes into the print frame unchanged.
+    "descricao_com_mc4": bytes([0]) + arquivo(USUARIOS)
+    + arquivo(b"00101 \x1b[4iARROZ\x1b[5i        22,90 0\r\n") + REGIONAL + opcoes(True, 1)
+    + pedido(0) + dados("1234") + dados("101\r") + dados("1\r"),
+    "sacola_sem_preco": bytes([0]) + arquivo(USUARIOS) + arquivo(PRODUTOS) + REGIONAL
+    + pedido(0) + dados("0001") + dados("300\r") + dados("2\r") + dados("x")
+    + dados("301\r") + dados("&H12D\r"),
+}
+
+ARQUIVOS = {
+    "crlf": bytes([0, 1, 0, 5]) + PRODUTOS,
+    "codigo_dado": bytes([1, 205, 0, 7]) + PRODUTOS,
+    "so_lf": bytes([0, 0, 0, 2]) + b"00007 A\n00007 B\n   7  C \n",
+    "so_cr_sem_fim": bytes([0, 2, 0, 1]) + b"1 X\r00002 LINHA MAIOR QUE O BUFFER PEQUENO " * 3,
+    "chaves_estranhas": bytes([0, 3, 0, 3]) + b"1e1   dez\r\n&HA   hex\r\n+10.0 mais\r\n 0010\r\n",
+}
+
+NUMERO = {
+    "porta": b"\x001001",
+    "brancos": b"\x00 1 0\t0\n1",
+    "decimal": b"\x01-12.50e-3x",
+    "hex": b"\x00&HFFz",
+    "octal": b"\x00&o777",
+    "regional_ponto": b"\x00 1.234,5 ",
+    "regional_virgula": b"\x01+1,234.5",
+    "expoente_d": b"\x021d3",
+    "enorme": b"\x001e999",
+    "peso": b"\x0001234",
+}
+
+QUADROS = {
+    "impressao": b"\x03" + b"\x1b[H\x1b[JVENDA FINALIZADA\x1b[?24r\x1b[5iVENDA FINALIZADA\r\n\r"
+    b"\x1b[4i\x1b[?24r\x1b[5iQTD:3\n\r\x1b[4i",
+    "balanca": b"\x00AGUARDANDO PESO...\x1b[?24h\x1b[5i\x05\x1b[4i",
+    "quebrados": b"\x07\x1b[?2\x1b[5\x1b[?24x\x1b[5i\x1b[4\x1b\x1b[4i\x1b[",
+    "paralela_aberta": b"\x0b\x1b[?24l\x1b[5icorpo sem fim \x1b[4",
+}
+
+
+def escreve(alvo, sementes):
+    d = os.path.join(AQUI, alvo)
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    for nome, conteudo in sementes.items():
+        with open(os.path.join(d, nome), "wb") as f:
+            f.write(conteudo)
+
+
+escreve("nucleo_fuzz", NUCLEO)
+escreve("nucleo_arquivos_fuzz", NUCLEO_ARQUIVOS)
+escreve("arquivos_fuzz", ARQUIVOS)
+escreve("numero_fuzz", NUMERO)
+escreve("quadros_fuzz", QUADROS)
