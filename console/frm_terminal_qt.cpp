@@ -227,7 +227,10 @@ FrmTerminal::FrmTerminal(QWidget* parent) : QWidget(parent) {
     connect(btIniciar_, &QPushButton::clicked, this,
             [this] { nucleo_->servidor.btIniciar_Click(); });
     connect(btSair_, &QPushButton::clicked, this, &QWidget::close);
-    connect(timer1_, &QTimer::timeout, this, [this] { nucleo_->espera.Timer1_Timer(); });
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        nucleo_->espera.Timer1_Timer();
+        nucleo_->servidor.Timer1_Timer();
+    });
     connect(text1_->document(), &QTextDocument::contentsChange, this,
             [this](int posicao, int removidos, int inseridos) {
                 if (!escrevendoLog_) espelhaEdicao(posicao, removidos, inseridos);

@@ -10,6 +10,10 @@ constexpr std::string_view kConexao = "Conex\xE3o: ";
 constexpr std::string_view kDercricao = "Dercri\xE7\xE3o: ";
 constexpr std::string_view kConexaoRecusada = "Conex\xE3o recusada: ";
 constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
+constexpr std::string_view kDescricaoRecusa = "host full: all 32 terminal slots are in use";
+constexpr std::string_view kRecusasOmitidas = "Recusas n\xE3o registradas: ";
+constexpr std::string_view kRecusasOmitidasOutros =
+    "Recusas n\xE3o registradas de outros endere\xE7os: ";
 }  // namespace
 
 void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
@@ -24,6 +28,34 @@ void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
     entrada += descricao;
     log_.anexaLog(entrada);
 }
+
+void ServidorConexoes::recusaConexao(std::int64_t pedido, const std::string& endereco) {
+    // Every slot is taken: turn the newcomer away at once and leave the others be.
+    sockets_.recusa(pedido);
+    const RecusasRecentes::Decisao d = recusas_.recusa(endereco);
+    if (!d.registra) return;
+    std::string entrada = "\r\nERRO\r\n";
+    entrada += kConexaoRecusada;
+    entrada += endereco;
+    entrada += "\r\n";
+    entrada += kDescricao;
+    entrada += kDescricaoRecusa;
+    if (d.omitidas > 0) {
+        entrada += "\r\n";
+        entrada += kRecusasOmitidas;
+        entrada += std::to_string(d.omitidas);
+    }
+    if (d.omitidasOutros > 0) {
+        entrada += "\r\n";
+        entrada += kRecusasOmitidasOutros;
+        entrada += std::to_string(d.omitidasOutros);
+    }
+    log_.anexaLog(entrada);
+}
+
+void ServidorConexoes::Timer1_Timer() { contaTempoRecusas(); }
+
+void ServidorConexoes::contaTempoRecusas() { recusas_.tique(); }
 
 void ServidorConexoes::btIniciar_Click() {
     if (painel_.captionIniciar() == "Inicia") {
@@ -62,15 +94,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
     }
     if (slot == 0) {
         if (tabela_.qtdConexoes >= TabelaTerminais::kMaxTerminais) {
-            // Every slot is taken: turn the newcomer away and leave the others be.
-            sockets_.recusa(pedido);
-            std::string entrada = "\r\nERRO\r\n";
-            entrada += kConexaoRecusada;
-            entrada += endereco;
-            entrada += "\r\n";
-            entrada += kDescricao;
-            entrada += "host full: all 32 terminal slots are in use";
-            log_.anexaLog(entrada);
+            recusaConexao(pedido, endereco);
             return;
         }
         ++tabela_.qtdConexoes;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "net/conjunto_sockets.h"
 #include "net/janela.h"
+#include "net/recusas.h"
 #include "net/terminais.h"
 #include "sale/dialogo.h"
 
@@ -25,13 +27,21 @@ public:
     void Server_DataArrival(std::int16_t i);
     /// Error on socket i: logged, then the socket is closed.
     void Server_Error(std::int16_t i, std::int32_t numero, std::string_view descricao);
+    /// Tick of the window's one-second timer (after the scale wait's).
+    void Timer1_Timer();
 
 private:
     void registraErro(std::int32_t conexao, std::int32_t numero, std::string_view descricao);
+    /// Turns away a request while every slot is taken; logs it within the
+    /// bound of `recusas_`.
+    void recusaConexao(std::int64_t pedido, const std::string& endereco);
+    /// Counts the minute of the refusal log's bound.
+    void contaTempoRecusas();
 
     TabelaTerminais& tabela_;
     ConjuntoSockets& sockets_;
     PainelConexoes& painel_;
     LogJanela& log_;
     DialogoVenda& dialogo_;
+    RecusasRecentes recusas_;
 };
