@@ -181,6 +181,7 @@ public:
     short eventos() const { return fase_ == Fase::Conectando ? POLLOUT : POLLIN; }
     bool acabou() const { return fase_ == Fase::Concluida || fase_ == Fase::Falhou; }
     bool entrouUmaVez() const { return entrou_; }
+    bool emSessao() const { return fase_ == Fase::Sessao; }
 
     void comeca(Instante agora) {
         ultimoAvanco_ = agora;
@@ -652,6 +653,7 @@ private:
                           fila_.front().nome + ": the log may hold one sale more");
         }
         ++carga_.contas().fechadasPeloHost;
+        ++carga_.contas().fechadasPorTerminal[static_cast<std::size_t>(numero_ - 1)];
         fecha(false);
         agendaConexao(agora, milliseconds(std::max(carga_.config().reconexaoMs, 10L)));
     }
@@ -858,6 +860,7 @@ bool Carga::inicia(std::string& erro) {
     agora_ = inicio_;
     ultimaLinha_ = inicio_;
     std::uint32_t proximo = ntohl(base.s_addr);
+    resumo_.fechadasPorTerminal.assign(static_cast<std::size_t>(c.terminais), 0);
     for (int k = 0; k < c.terminais; ++k) {
         std::string endereco;
         if (static_cast<std::size_t>(k) < c.enderecos.size()) {
@@ -875,6 +878,12 @@ bool Carga::inicia(std::string& erro) {
     if (c.taxaInundacao > 0) inundacao_ = std::make_unique<Inundacao>(*this);
     iniciado_ = true;
     return true;
+}
+
+int Carga::emSessao() const {
+    int n = 0;
+    for (const auto& c : caixas_) n += c->emSessao() ? 1 : 0;
+    return n;
 }
 
 bool Carga::encerrando() const {

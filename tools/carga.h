@@ -121,6 +121,8 @@ struct ResumoCarga {
     std::uint64_t reperguntas = 0;  ///< scale requests asked again by the host
     double menorReperguntaS = 0, maiorReperguntaS = 0;
     std::uint64_t fechadasPeloHost = 0;
+    std::vector<std::uint32_t>
+        fechadasPorTerminal;           ///< host closes, per terminal (index 0 is terminal 1)
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
     std::uint64_t vendasIncertas = 0;  ///< closes cut off by the host mid-answer
     std::uint64_t divergencias = 0;
@@ -154,6 +156,8 @@ public:
     /// arrived and what is due. False once the run is over.
     bool passo(int esperaMs);
     bool terminou() const { return terminou_; }
+    /// Terminals with an open session right now.
+    int emSessao() const;
 
     /// True when every answer was exact, nothing stalled and the run ended in time.
     bool exato() const;

@@ -1,0 +1,182 @@
+// The load tool's engine against the real window in one process: 32
+// terminals sell with resets while "Termina" and "Inicia" are pressed once;
+// the window's log must then hold exactly the sales the terminals saw close,
+// each record whole, and one error entry per reset the host saw.
+
+#include "tools/carga.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "apoio.h"
+
+namespace {
+
+using Registro = std::tuple<std::string, std::string, std::string>;  // description, price, quantity
+
+/// The log cut into sale records and error entries; anything else is a fault.
+struct LogLido {
+    std::vector<Registro> registros;
+    int erros = 0;
+    std::string falha;  ///< where the log holds what is neither, when it does
+};
+
+bool consome(std::string_view& resto, std::string_view prefixo) {
+    if (resto.substr(0, prefixo.size()) != prefixo) return false;
+    resto.remove_prefix(prefixo.size());
+    return true;
+}
+
+/// The text up to `fim` (not taken); false when `fim` does not follow.
+bool linhaAte(std::string_view& resto, std::string_view fim, std::string& linha) {
+    const std::size_t p = resto.find(fim);
+    if (p == std::string_view::npos) return false;
+    linha.assign(resto.substr(0, p));
+    resto.remove_prefix(p);
+    return linha.find_first_of("\r\n") == std::string::npos;
+}
+
+bool numeroInteiro(std::string_view& resto) {
+    std::size_t n = resto.substr(0, 1) == "-" ? 1 : 0;
+    const std::size_t inicio = n;
+    while (n < resto.size() && resto[n] >= '0' && resto[n] <= '9') ++n;
+    if (n == inicio) return false;
+    resto.remove_prefix(n);
+    return true;
+}
+
+LogLido leLog(std::string_view log) {
+    LogLido r;
+    std::string_view resto = log;
+    while (!resto.empty()) {
+        const std::size_t pos = log.size() - resto.size();
+        if (consome(resto, "\r\nERRO\r\nConex\xE3o: ")) {
+            // The description is being translated: one line, whatever it says.
+            std::string descricao;
+            if (!numeroInteiro(resto) || !consome(resto, "\r\nCodigo: ") || !numeroInteiro(resto) ||
+                !consome(resto, "\r\nDercri\xE7\xE3o: ")) {
+                r.falha = "broken error entry at byte " + std::to_string(pos);
+                return r;
+            }
+            const std::size_t fim =
+                std::min({resto.find("\r\n"), resto.find("VENDA FINALIZADA\r\n"), resto.size()});
+            if (fim == 0) {
+                r.falha = "error entry without description at byte " + std::to_string(pos);
+                return r;
+            }
+            resto.remove_prefix(fim);
+            ++r.erros;
+            continue;
+        }
+        Registro g;
+        if (consome(resto, "VENDA FINALIZADA\r\nPRODUTO:") &&
+            linhaAte(resto, "\r\nVALOR :", std::get<0>(g)) && consome(resto, "\r\nVALOR :") &&
+            linhaAte(resto, "\r\nQTD:", std::get<1>(g)) && consome(resto, "\r\nQTD:") &&
+            linhaAte(resto, "\r\n-------------------------------\r\n", std::get<2>(g)) &&
+            consome(resto, "\r\n-------------------------------\r\n")) {
+            r.registros.push_back(std::move(g));
+            continue;
+        }
+        r.falha = "neither a record nor an error entry at byte " + std::to_string(pos) + ": \"" +
+                  std::string(log.substr(pos, 60)) + "\"";
+        return r;
+    }
+    return r;
+}
+
+TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
+    apoio::Host h;
+    h.controle<QCheckBox>("chkimprimir")->setChecked(true);  // "Serial 1" is chosen at start
+    ASSERT_TRUE(h.inicia());
+
+    // Every error the socket set reports reaches the log through this.
+    int errosVistos = 0;
+    auto erroOriginal = h.janela.sockets().aoErro;
+    h.janela.sockets().aoErro = [&](std::int16_t i, std::int32_t numero, const std::string& d) {
+        ++errosVistos;
+        erroOriginal(i, numero, d);
+    };
+
+    pdvterm::ConfigCarga c;
+    c.porta = std::to_string(h.porta);
+    c.terminais = 32;
+    c.vendas = 24;
+    c.impressao = pdvterm::Porta::Serial1;
+    c.chanceReset = 0.01;
+    c.reconexaoMs = 20;
+    c.atrasoBalancaMs = 2;
+    c.prazoTravaMs = 20000;
+    c.prazoTotalMs = 90000;
+    c.semente = 8;
+    c.guardaVendas = true;
+    std::string erro;
+    ASSERT_TRUE(pdvterm::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
+                                         c.codigos, c.produtos, erro))
+        << erro;
+    pdvterm::Carga carga(c);
+    ASSERT_TRUE(carga.inicia(erro)) << erro;
+
+    // The engine runs on the window's thread, one round per pass of the event
+    // loop; "Termina" is pressed once every terminal is in and a third of the
+    // sales are closed, "Inicia" 300 ms later.
+    int fase = 0;
+    int emSessaoAoParar = 0;
+    QElapsedTimer parado;
+    const std::uint64_t terco = static_cast<std::uint64_t>(c.terminais * c.vendas / 3);
+    QTimer motor;
+    QObject::connect(&motor, &QTimer::timeout, [&] {
+        carga.passo(0);
+        if (fase == 0 && carga.resumo().vendas >= terco && carga.emSessao() >= c.terminais - 4) {
+            emSessaoAoParar = carga.emSessao();
+            h.btIniciar()->click();
+            ASSERT_EQ(h.btIniciar()->text(), QStringLiteral("Inicia"));
+            parado.start();
+            fase = 1;
+        } else if (fase == 1 && parado.elapsed() >= 300) {
+            h.btIniciar()->click();
+            ASSERT_EQ(h.btIniciar()->text(), QStringLiteral("Termina"));
+            fase = 2;
+        }
+    });
+    motor.start(0);
+    ASSERT_TRUE(apoio::espera([&] { return carga.terminou(); }, 100000));
+    motor.stop();
+    // The last orderly closes reach the host; they leave no trace.
+    apoio::espera([] { return false; }, 200);
+
+    const pdvterm::ResumoCarga& r = carga.resumo();
+    EXPECT_TRUE(carga.exato()) << carga.textoResumo();
+    EXPECT_EQ(fase, 2);
+    EXPECT_EQ(r.vendas, static_cast<std::uint64_t>(c.terminais * c.vendas));
+    EXPECT_GT(r.resets, 0u);
+    // Every terminal in session when "Termina" was pressed saw its
+    // connection close (the others were between a reset and their
+    // reconnection), and every terminal came back and closed all its sales.
+    const auto viramFechar = std::count_if(
+        r.fechadasPorTerminal.begin(), r.fechadasPorTerminal.end(), [](auto n) { return n > 0; });
+    EXPECT_GE(viramFechar, emSessaoAoParar);
+    EXPECT_EQ(r.fechadasPeloHost, static_cast<std::uint64_t>(viramFechar));
+
+    const LogLido log = leLog(h.janela.textoLog());
+    ASSERT_TRUE(log.falha.empty()) << log.falha;
+    std::vector<Registro> vistos;
+    for (const auto& v : r.vendasVistas) vistos.emplace_back(v.descricao, v.valor, v.quantidade);
+    std::vector<Registro> registrados = log.registros;
+    std::sort(vistos.begin(), vistos.end());
+    std::sort(registrados.begin(), registrados.end());
+    EXPECT_EQ(registrados, vistos);
+    EXPECT_EQ(log.erros, errosVistos);
+    EXPECT_LE(static_cast<std::uint64_t>(errosVistos), r.resets);
+    EXPECT_GT(errosVistos, 0);
+}
+
+}  // namespace
