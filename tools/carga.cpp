@@ -59,6 +59,8 @@ std::string visivel(std::string_view s, std::size_t maximo = 120) {
             r += "\\n";
         } else if (s[i] == '\x1b') {
             r += "\\e";
+        } else if (s[i] == kSeparadorDesconhecido) {
+            r += "<thousands separator>";
         } else if (u < 32 || u >= 127) {
             r += "\\x";
             r += kHex[u >> 4];
@@ -245,7 +247,16 @@ public:
             default:
                 return;
         }
-        if (fase_ == Fase::Aguardando || acabou()) return;
+        if (acabou()) return;
+        if (fase_ == Fase::Aguardando) {
+            if (agora - ultimoAvanco_ > milliseconds(carga_.config().prazoTravaMs)) {
+                ++carga_.contas().travadas;
+                carga_.relata(quem() + ": stalled, no connection for " +
+                              std::to_string(carga_.config().prazoTravaMs) + " ms");
+                fase_ = Fase::Falhou;
+            }
+            return;
+        }
         const bool esperando =
             fase_ == Fase::Conectando || enviada_ ||
             (!fila_.empty() && fila_.front().tipo == Tipo::Balanca && !resposta_);

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -177,6 +179,79 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     EXPECT_EQ(log.erros, errosVistos);
     EXPECT_LE(static_cast<std::uint64_t>(errosVistos), r.resets);
     EXPECT_GT(errosVistos, 0);
+}
+
+}  // namespace
+
+namespace {
+
+/// Runs the engine with 2 terminals x 3 sales against a window printing on
+/// Serial 1 with `ajusta` applied to the engine's settings; answers the engine.
+std::unique_ptr<pdvterm::Carga> rodaContra(
+    apoio::Host& h, const std::function<void(pdvterm::ConfigCarga&)>& ajusta) {
+    pdvterm::ConfigCarga c;
+    c.porta = std::to_string(h.porta);
+    c.terminais = 2;
+    c.vendas = 3;
+    c.codigos = {"101", "205"};
+    c.impressao = pdvterm::Porta::Serial1;
+    c.atrasoBalancaMs = 2;
+    c.prazoTravaMs = 3000;
+    c.prazoTotalMs = 20000;
+    std::string erro;
+    EXPECT_TRUE(pdvterm::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
+                                         c.codigos, c.produtos, erro))
+        << erro;
+    ajusta(c);
+    auto carga = std::make_unique<pdvterm::Carga>(c);
+    EXPECT_TRUE(carga->inicia(erro)) << erro;
+    QTimer motor;
+    QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
+    motor.start(0);
+    EXPECT_TRUE(apoio::espera([&] { return carga->terminou(); }, 30000));
+    return carga;
+}
+
+TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
+    const struct {
+        const char* nome;
+        std::function<void(pdvterm::ConfigCarga&)> ajusta;
+        std::string mensagem;  // part of the first message
+    } casos[] = {
+        {"as told", [](pdvterm::ConfigCarga&) {}, ""},
+        {"printing expected on the parallel port",
+         [](pdvterm::ConfigCarga& c) { c.impressao = pdvterm::Porta::Paralela; },
+         "terminal 2 (127.0.0.3): mismatch at sale 1, quantity Enter: wrong byte: expected "
+         "\"l\\e[5iVENDA FINALIZADA"},
+        {"printing expected off", [](pdvterm::ConfigCarga& c) { c.impressao.reset(); },
+         "terminal 1 (127.0.0.2): mismatch at sale 2, key after VENDA FINALIZADA: "},
+        {"another thousands separator", [](pdvterm::ConfigCarga& c) { c.separadorMilhar = "."; },
+         "terminal 1 (127.0.0.2): mismatch at sale 1, scale answer for product 205: wrong byte: "
+         "expected \".234\\n\\r\\e[4i\" after "},
+        {"an operator the file does not hold", [](pdvterm::ConfigCarga& c) { c.operador = "7777"; },
+         "mismatch at operator code key 4: wrong byte: expected \"PRODUTO: \" after "
+         "\"*\\e[H\\e[J\", got \"OPERADOR\\e[02;01HNAO ENCONTRADO\""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        apoio::Host h;
+        h.controle<QCheckBox>("chkimprimir")->setChecked(true);
+        ASSERT_TRUE(h.inicia());
+        const auto carga = rodaContra(h, caso.ajusta);
+        const pdvterm::ResumoCarga& r = carga->resumo();
+        if (caso.mensagem.empty()) {
+            EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+            EXPECT_EQ(r.vendas, 6u);
+            continue;
+        }
+        EXPECT_FALSE(carga->exato());
+        EXPECT_GE(r.divergencias, 1u);
+        ASSERT_FALSE(r.mensagens.empty());
+        bool achou = false;
+        for (const auto& m : r.mensagens)
+            achou = achou || m.find(caso.mensagem) != std::string::npos;
+        EXPECT_TRUE(achou) << carga->textoResumo();
+    }
 }
 
 }  // namespace
