@@ -236,6 +236,13 @@ public:
             case Fase::Conectando:
                 break;
             case Fase::Sessao:
+                // A run given a duration ends each terminal at its next key.
+                if (carga_.encerrando() && !fila_.empty() && !enviada_ && casados_ == 0 &&
+                    fila_.front().tipo != Tipo::Balanca) {
+                    fecha(false);
+                    fase_ = Fase::Concluida;
+                    return;
+                }
                 if (!fila_.empty() && !enviada_ && casados_ == 0 && agora >= proximoEnvio_) {
                     if (fila_.front().tipo == Tipo::Tecla || fila_.front().tipo == Tipo::Seguinte) {
                         enviaTecla(agora);
