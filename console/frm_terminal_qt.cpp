@@ -309,6 +309,10 @@ void FrmTerminal::criaControles() {
     vConectados_->setGeometry(twips(120, 1320, 4935, 3900));
     vConectados_->setFont(fonteArial(true));
     vConectados_->setSortingEnabled(false);
+    // Every line is one line of text in one font: the list then measures one
+    // item instead of all of them at each new line (a terminal that keeps
+    // reconnecting adds a line each time).
+    vConectados_->setUniformItemSizes(true);
     {
         QPalette p = vConectados_->palette();
         p.setColor(QPalette::Text, QColor(0, 128, 0));
