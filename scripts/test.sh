@@ -21,7 +21,7 @@ for preset in default sanitize; do
   if [ "$preset" = default ]; then
     echo "== clang-tidy: the core"
     run-clang-tidy -quiet -p build/default \
-      '/(common|data|output|sale|terminal)/[a-z_]+\.cpp$|/net/(terminais|servidor)\.cpp$' \
+      '/(common|data|output|sale|terminal)/[a-z_]+\.cpp$|/net/(terminais|servidor|recusas)\.cpp$' \
       > build/default/clang-tidy.log 2>&1 || { cat build/default/clang-tidy.log; exit 1; }
   fi
 done
