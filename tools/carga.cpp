@@ -465,12 +465,14 @@ private:
         const ConfigCarga& c = carga_.config();
         if (sorteia(c.chanceReset)) {
             ++carga_.contas().resets;
+            ++carga_.contas().falhasPorTerminal[static_cast<std::size_t>(numero_ - 1)];
             fecha(true);
             reconecta(agora);
             return true;
         }
         if (sorteia(c.chanceFecha)) {
             ++carga_.contas().fechamentos;
+            ++carga_.contas().falhasPorTerminal[static_cast<std::size_t>(numero_ - 1)];
             fecha(false);
             reconecta(agora);
             return true;
@@ -879,6 +881,7 @@ bool Carga::inicia(std::string& erro) {
     ultimaLinha_ = inicio_;
     std::uint32_t proximo = ntohl(base.s_addr);
     resumo_.fechadasPorTerminal.assign(static_cast<std::size_t>(c.terminais), 0);
+    resumo_.falhasPorTerminal.assign(static_cast<std::size_t>(c.terminais), 0);
     for (int k = 0; k < c.terminais; ++k) {
         std::string endereco;
         if (static_cast<std::size_t>(k) < c.enderecos.size()) {
@@ -896,6 +899,11 @@ bool Carga::inicia(std::string& erro) {
     if (c.taxaInundacao > 0) inundacao_ = std::make_unique<Inundacao>(*this);
     iniciado_ = true;
     return true;
+}
+
+bool Carga::emSessao(int terminal) const {
+    return terminal >= 1 && static_cast<std::size_t>(terminal) <= caixas_.size() &&
+           caixas_[static_cast<std::size_t>(terminal - 1)]->emSessao();
 }
 
 int Carga::emSessao() const {

@@ -121,8 +121,10 @@ struct ResumoCarga {
     std::uint64_t reperguntas = 0;  ///< scale requests asked again by the host
     double menorReperguntaS = 0, maiorReperguntaS = 0;
     std::uint64_t fechadasPeloHost = 0;
-    std::vector<std::uint32_t>
-        fechadasPorTerminal;           ///< host closes, per terminal (index 0 is terminal 1)
+    /// Host closes and connection-ending faults (resets, closes), per
+    /// terminal; index 0 is terminal 1.
+    std::vector<std::uint32_t> fechadasPorTerminal;
+    std::vector<std::uint32_t> falhasPorTerminal;
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
     std::uint64_t vendasIncertas = 0;  ///< closes cut off by the host mid-answer
     std::uint64_t divergencias = 0;
@@ -158,6 +160,8 @@ public:
     bool terminou() const { return terminou_; }
     /// Terminals with an open session right now.
     int emSessao() const;
+    /// True while terminal `terminal` (1 to N) has an open session.
+    bool emSessao(int terminal) const;
 
     /// True when every answer was exact, nothing stalled and the run ended in time.
     bool exato() const;

@@ -1,7 +1,8 @@
 // The load tool's engine against the real window in one process: 32
 // terminals sell with resets while "Termina" and "Inicia" are pressed once;
 // the window's log must then hold exactly the sales the terminals saw close,
-// each record whole, and one error entry per reset the host saw.
+// each record whole, and one error entry per reset the host saw. Orderly
+// closes and bursts of ignored bytes come in between.
 
 #include "tools/carga.h"
 
@@ -114,6 +115,8 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     c.vendas = 24;
     c.impressao = pdvterm::Porta::Serial1;
     c.chanceReset = 0.01;
+    c.chanceFecha = 0.005;  // orderly closes leave no trace in the log
+    c.chanceLixo = 0.02;
     c.reconexaoMs = 20;
     c.atrasoBalancaMs = 2;
     c.prazoTravaMs = 20000;
@@ -131,14 +134,16 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     // loop; "Termina" is pressed once every terminal is in and a third of the
     // sales are closed, "Inicia" 300 ms later.
     int fase = 0;
-    int emSessaoAoParar = 0;
+    std::vector<bool> emSessaoAoParar;
+    std::vector<std::uint32_t> falhasAoParar;
     QElapsedTimer parado;
     const std::uint64_t terco = static_cast<std::uint64_t>(c.terminais * c.vendas / 3);
     QTimer motor;
     QObject::connect(&motor, &QTimer::timeout, [&] {
         carga.passo(0);
-        if (fase == 0 && carga.resumo().vendas >= terco && carga.emSessao() >= c.terminais - 4) {
-            emSessaoAoParar = carga.emSessao();
+        if (fase == 0 && carga.resumo().vendas >= terco) {
+            for (int k = 1; k <= c.terminais; ++k) emSessaoAoParar.push_back(carga.emSessao(k));
+            falhasAoParar = carga.resumo().falhasPorTerminal;
             h.btIniciar()->click();
             ASSERT_EQ(h.btIniciar()->text(), QStringLiteral("Inicia"));
             parado.start();
@@ -160,13 +165,21 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     EXPECT_EQ(fase, 2);
     EXPECT_EQ(r.vendas, static_cast<std::uint64_t>(c.terminais * c.vendas));
     EXPECT_GT(r.resets, 0u);
+    EXPECT_GT(r.fechamentos, 0u);
+    EXPECT_GT(r.lixos, 0u);
     // Every terminal in session when "Termina" was pressed saw its
-    // connection close (the others were between a reset and their
-    // reconnection), and every terminal came back and closed all its sales.
-    const auto viramFechar = std::count_if(
-        r.fechadasPorTerminal.begin(), r.fechadasPorTerminal.end(), [](auto n) { return n > 0; });
-    EXPECT_GE(viramFechar, emSessaoAoParar);
-    EXPECT_EQ(r.fechadasPeloHost, static_cast<std::uint64_t>(viramFechar));
+    // connection close, unless a fault of its own ended it first; the others
+    // were between a fault and their reconnection. Every terminal came back
+    // and closed all its sales.
+    ASSERT_EQ(emSessaoAoParar.size(), r.fechadasPorTerminal.size());
+    for (std::size_t k = 0; k < emSessaoAoParar.size(); ++k) {
+        SCOPED_TRACE("terminal " + std::to_string(k + 1));
+        EXPECT_LE(r.fechadasPorTerminal[k], 1u);
+        if (emSessaoAoParar[k]) {
+            EXPECT_TRUE(r.fechadasPorTerminal[k] == 1 || r.falhasPorTerminal[k] > falhasAoParar[k]);
+        }
+    }
+    EXPECT_GT(r.fechadasPeloHost, 0u);
 
     const LogLido log = leLog(h.janela.textoLog());
     ASSERT_TRUE(log.falha.empty()) << log.falha;
