@@ -3,7 +3,8 @@
 // ticks printing when asked, presses "Inicia" and prints the port. Every
 // --status-s seconds, and once more when it is ended by SIGINT or SIGTERM, it
 // prints its resident memory and what the log holds: bytes, sale records,
-// error entries and refusal entries.
+// error entries and refusal entries. With --log-file it writes the log's
+// exact bytes there when it ends.
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     int porta = 0;
     std::string impressao;
     int statusS = 60;
+    std::string arquivoLog;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--port" && i + 1 < argc) {
@@ -78,10 +80,12 @@ int main(int argc, char** argv) {
             impressao = argv[++i];
         } else if (a == "--status-s" && i + 1 < argc) {
             statusS = std::atoi(argv[++i]);
+        } else if (a == "--log-file" && i + 1 < argc) {
+            arquivoLog = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: pdvhost_bancada [--port N] [--print serial0|serial1|parallel] "
-                         "[--status-s S]\n");
+                         "[--status-s S] [--log-file PATH]\n");
             return 2;
         }
     }
@@ -119,6 +123,9 @@ int main(int argc, char** argv) {
     QSocketNotifier sinal(pipeSinal[0], QSocketNotifier::Read);
     QObject::connect(&sinal, &QSocketNotifier::activated, &app, [&] {
         status(janela, relogio, "end");
+        if (!arquivoLog.empty()) {
+            std::ofstream(arquivoLog, std::ios::binary) << janela.textoLog();
+        }
         janela.close();
         QApplication::quit();
     });
