@@ -337,6 +337,10 @@ void FrmTerminal::criaControles() {
     molduraInteira(vConectados_);
     vConectados_->setFont(fonteArial(true));
     vConectados_->setSortingEnabled(false);
+    // Every line is one line of text in one font: the list then measures one
+    // item instead of all of them at each new line (a terminal that keeps
+    // reconnecting adds a line each time).
+    vConectados_->setUniformItemSizes(true);
     {
         QPalette p = vConectados_->palette();
         p.setColor(QPalette::Text, QColor(0, 128, 0));

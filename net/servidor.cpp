@@ -20,6 +20,9 @@ constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
 /// socket set also gives a port beyond the TCP ports, so both refusals of a
 /// typed port read alike.
 constexpr std::int32_t kCodigoPortaZero = -1;
+constexpr std::string_view kRecusasOmitidas = "Recusas n\xE3o registradas: ";
+constexpr std::string_view kRecusasOmitidasOutros =
+    "Recusas n\xE3o registradas de outros endere\xE7os: ";
 }  // namespace
 
 void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
@@ -34,6 +37,32 @@ void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
     entrada += descricao;
     log_.anexaLog(entrada);
 }
+
+void ServidorConexoes::recusaConexao(std::int64_t pedido, const std::string& endereco) {
+    // Every slot is taken: turn the newcomer away at once and leave the others be.
+    sockets_.recusa(pedido);
+    const RecusasRecentes::Decisao d = recusas_.recusa(endereco);
+    if (!d.registra) return;
+    std::string entrada = "\r\nERRO\r\n";
+    entrada += kConexaoRecusada;
+    entrada += endereco;
+    entrada += "\r\n";
+    entrada += kDescricao;
+    entrada += mensagens::kLotado;
+    if (d.omitidas > 0) {
+        entrada += "\r\n";
+        entrada += kRecusasOmitidas;
+        entrada += std::to_string(d.omitidas);
+    }
+    if (d.omitidasOutros > 0) {
+        entrada += "\r\n";
+        entrada += kRecusasOmitidasOutros;
+        entrada += std::to_string(d.omitidasOutros);
+    }
+    log_.anexaLog(entrada);
+}
+
+void ServidorConexoes::contaTempoRecusas() { recusas_.tique(); }
 
 void ServidorConexoes::btIniciar_Click() {
     if (painel_.captionIniciar() == "Inicia") {
@@ -85,15 +114,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
     bool slotNovo = false;
     if (slot == 0) {
         if (tabela_.qtdConexoes >= TabelaTerminais::kMaxTerminais) {
-            // Every slot is taken: turn the newcomer away and leave the others be.
-            sockets_.recusa(pedido);
-            std::string entrada = "\r\nERRO\r\n";
-            entrada += kConexaoRecusada;
-            entrada += endereco;
-            entrada += "\r\n";
-            entrada += kDescricao;
-            entrada += mensagens::kLotado;
-            log_.anexaLog(entrada);
+            recusaConexao(pedido, endereco);
             return;
         }
         ++tabela_.qtdConexoes;
@@ -158,7 +179,10 @@ void ServidorConexoes::erroNaEscuta(std::int32_t numero, std::string_view descri
     para();
 }
 
-void ServidorConexoes::Timer1_Timer() { retomaAceite(); }
+void ServidorConexoes::Timer1_Timer() {
+    contaTempoRecusas();
+    retomaAceite();
+}
 
 void ServidorConexoes::retomaAceite() {
     if (aceiteFalhando_) sockets_.retomaAceite(0);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "net/conjunto_sockets.h"
 #include "net/janela.h"
+#include "net/recusas.h"
 #include "net/terminais.h"
 #include "sale/dialogo.h"
 
@@ -39,6 +41,11 @@ private:
     /// On the tick: the listener takes up again the requests that a failed
     /// accept left waiting.
     void retomaAceite();
+    /// Turns away a request while every slot is taken; logs it within the
+    /// bound of `recusas_`.
+    void recusaConexao(std::int64_t pedido, const std::string& endereco);
+    /// Counts the minute of the refusal log's bound.
+    void contaTempoRecusas();
 
     TabelaTerminais& tabela_;
     ConjuntoSockets& sockets_;
@@ -48,4 +55,5 @@ private:
     /// An accept failed and no terminal has been accepted since: the failure
     /// is logged once, however often the retries fail.
     bool aceiteFalhando_ = false;
+    RecusasRecentes recusas_;
 };

@@ -1,5 +1,6 @@
 #include "tools/conexao.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -96,6 +97,62 @@ int conecta(const std::string& host, const std::string& porta, const std::string
     const int um = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
     return fd;
+}
+
+bool resolve(const std::string& host, const std::string& porta, Destino& destino,
+             std::string& erro) {
+    addrinfo dicas{};
+    dicas.ai_socktype = SOCK_STREAM;
+    dicas.ai_family = AF_INET;
+    addrinfo* res = nullptr;
+    const int g = getaddrinfo(host.c_str(), porta.c_str(), &dicas, &res);
+    if (g != 0 || res == nullptr) {
+        erro = "cannot find host " + host + " port " + porta + ": " + gai_strerror(g);
+        return false;
+    }
+    std::memcpy(&destino.endereco, res->ai_addr, res->ai_addrlen);
+    destino.tamanho = res->ai_addrlen;
+    freeaddrinfo(res);
+    return true;
+}
+
+int abreSemEsperar(const Destino& destino, const std::string& local, std::string& erro) {
+    const int fd =
+        socket(destino.endereco.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        erro = std::string("cannot open a socket: ") + std::strerror(errno);
+        return -1;
+    }
+    if (!local.empty()) {
+        sockaddr_in l{};
+        l.sin_family = AF_INET;
+        if (inet_pton(AF_INET, local.c_str(), &l.sin_addr) != 1) {
+            erro = "not an IPv4 address: " + local;
+            close(fd);
+            return -1;
+        }
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&l), sizeof l) != 0) {
+            erro = "cannot bind local address " + local + ": " + std::strerror(errno);
+            close(fd);
+            return -1;
+        }
+    }
+    const int um = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&destino.endereco), destino.tamanho) != 0 &&
+        errno != EINPROGRESS) {
+        erro = std::string("cannot connect: ") + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int erroConexao(int fd) {
+    int erro = 0;
+    socklen_t l = sizeof erro;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &l) != 0) return errno;
+    return erro;
 }
 
 bool escreveTudo(int fd, const char* dados, std::size_t n) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
 
 namespace pdvterm {
@@ -12,6 +14,27 @@ namespace pdvterm {
 /// failure returns -1 and a message in `erro`.
 int conecta(const std::string& host, const std::string& porta, const std::string& local,
             int prazoMs, std::string& erro);
+
+/// A resolved address to connect to.
+struct Destino {
+    sockaddr_storage endereco{};
+    socklen_t tamanho = 0;
+};
+
+/// Looks `host` port `porta` up once (IPv4 when `local` is an IPv4 address or
+/// empty and the host has one). False with a message in `erro`.
+bool resolve(const std::string& host, const std::string& porta, Destino& destino,
+             std::string& erro);
+
+/// Starts a connection to `destino` without waiting: a non-blocking socket,
+/// bound first to `local` when that is not empty, Nagle's algorithm off. The
+/// connection completes when the socket becomes writable (see
+/// `erroConexao`). Returns the socket, or -1 with a message in `erro`.
+int abreSemEsperar(const Destino& destino, const std::string& local, std::string& erro);
+
+/// The outcome of a connection started by `abreSemEsperar`, once the socket
+/// is writable: 0 when it is connected, otherwise the errno value.
+int erroConexao(int fd);
 
 /// Writes all of `n` bytes; false when the connection failed.
 bool escreveTudo(int fd, const char* dados, std::size_t n);
