@@ -117,17 +117,21 @@ int main(int argc, char** argv) {
           QStringLiteral("50000")},
          "p50",
          false},
-        {"32 terminals unpaced: keys/s", {QStringLiteral("32"), QStringLiteral("3000")}, "keys/s",
+        {"32 terminals unpaced: keys/s",
+         {QStringLiteral("32"), QStringLiteral("3000")},
+         "keys/s",
          true},
-        {"1 terminal unpaced: p50 (us)", {QStringLiteral("1"), QStringLiteral("20000")}, "p50",
+        {"1 terminal unpaced: p50 (us)",
+         {QStringLiteral("1"), QStringLiteral("20000")},
+         "p50",
          false},
     };
     std::printf("%-52s %10s %10s %7s\n", "figure", "host", "reference", "ratio");
     int falhas = 0;
     for (const Linha& l : linhas) {
         const QStringList ref = QStringList{QString::number(portaRef)} + l.args;
-        const QStringList host =
-            QStringList{QString::number(portaHost)} + l.args + QStringList{QStringLiteral("--login")};
+        const QStringList host = QStringList{QString::number(portaHost)} + l.args +
+                                 QStringList{QStringLiteral("--login")};
         const auto r = rodaCliente(ref);
         const auto h = rodaCliente(host);
         if (r.empty() || h.empty()) {

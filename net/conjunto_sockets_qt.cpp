@@ -77,7 +77,11 @@ ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
     : QObject(parent), escuta_(new QTcpServer(this)) {
     connect(escuta_, &QTcpServer::newConnection, this, &ConjuntoSocketsQt::novasConexoes);
     connect(escuta_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError erro) {
-        if (aoErro) aoErro(0, static_cast<std::int32_t>(erro), paraCp1252(escuta_->errorString()));
+        if (aoErro) {
+            despacha([&] {
+                aoErro(0, static_cast<std::int32_t>(erro), paraCp1252(escuta_->errorString()));
+            });
+        }
     });
 }
 
@@ -131,7 +135,7 @@ void ConjuntoSocketsQt::novasConexoes() {
         pendentes_[id] = {
             conexao, ::fcntl(static_cast<int>(conexao->socketDescriptor()), F_DUPFD_CLOEXEC, 0)};
         enderecoPedido_ = textoEndereco(conexao->peerAddress());
-        if (aoPedirConexao) aoPedirConexao(0, id);
+        if (aoPedirConexao) despacha([&] { aoPedirConexao(0, id); });
         // Neither accepted nor refused while it was being handled: it goes.
         if (const auto it = pendentes_.find(id); it != pendentes_.end()) {
             liberaConexao(it->second.conexao, it->second.duplicata);
@@ -224,7 +228,47 @@ std::string ConjuntoSocketsQt::leDados(int n) {
 
 void ConjuntoSocketsQt::envia(int n, std::string_view texto) {
     if (texto.empty() || !conectado(n)) return;
-    soquetes_[n].conexao->write(texto.data(), static_cast<qint64>(texto.size()));
+    soquetes_[n].pendente.append(texto);
+    if (profundidade_ == 0 && !descargaAgendada_) {
+        descargaAgendada_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                descargaAgendada_ = false;
+                descarregaTodos();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+template <class F>
+void ConjuntoSocketsQt::despacha(F&& chamada) {
+    ++profundidade_;
+    chamada();
+    if (--profundidade_ == 0) descarregaTodos();
+}
+
+void ConjuntoSocketsQt::descarregaTodos() {
+    for (int n = 1; n <= kMaxIndice; ++n) {
+        if (!soquetes_[n].pendente.empty()) descarrega(n);
+    }
+}
+
+void ConjuntoSocketsQt::descarrega(int n) {
+    Soquete& s = soquetes_[n];
+    std::string pendente;
+    pendente.swap(s.pendente);
+    QTcpSocket* c = s.conexao.data();
+    if (pendente.empty() || c == nullptr || c->state() != QAbstractSocket::ConnectedState) return;
+    std::string_view resta = pendente;
+    if (c->bytesToWrite() == 0) {
+        const ssize_t r = ::send(static_cast<int>(c->socketDescriptor()), resta.data(),
+                                 resta.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        // A full buffer or a failure: Qt takes the rest, and meets the failure
+        // itself when it writes and reports it as it reports any other.
+        if (r > 0) resta.remove_prefix(static_cast<std::size_t>(r));
+    }
+    if (!resta.empty()) c->write(resta.data(), static_cast<qint64>(resta.size()));
 }
 
 bool ConjuntoSocketsQt::conectado(int n) {
@@ -235,15 +279,15 @@ bool ConjuntoSocketsQt::conectado(int n) {
 
 qint64 ConjuntoSocketsQt::porEnviar(int n) const {
     if (!indiceValido(n) || soquetes_[n].conexao.isNull()) return 0;
-    return soquetes_[n].conexao->bytesToWrite();
+    return soquetes_[n].conexao->bytesToWrite() + static_cast<qint64>(soquetes_[n].pendente.size());
 }
 
 void ConjuntoSocketsQt::aoLer(int n, std::int64_t pedido) {
     const Soquete& s = soquetes_[n];
     if (s.conexao.isNull() || s.pedido != pedido || s.conexao->bytesAvailable() == 0) return;
     // Output still backed up: the input waits, and bytesWritten brings it back.
-    if (s.conexao->bytesToWrite() > kLimiteSaida) return;
-    if (aoChegarDados) aoChegarDados(static_cast<std::int16_t>(n));
+    if (porEnviar(n) > kLimiteSaida) return;
+    if (aoChegarDados) despacha([&] { aoChegarDados(static_cast<std::int16_t>(n)); });
 }
 
 void ConjuntoSocketsQt::aoFalhar(int n, std::int64_t pedido) {
@@ -257,12 +301,16 @@ void ConjuntoSocketsQt::aoFalhar(int n, std::int64_t pedido) {
             return;
         }
         if (aoErro) {
-            aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),
-                   "Connection reset by peer");
+            despacha([&] {
+                aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),
+                       "Connection reset by peer");
+            });
         }
     } else if (aoErro) {
-        aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),
-               paraCp1252(s.conexao->errorString()));
+        const std::string descricao = paraCp1252(s.conexao->errorString());
+        despacha([&] {
+            aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro), descricao);
+        });
     }
     // Whatever the handler did, the connection is finished on this side.
     if (!s.conexao.isNull() && s.pedido == pedido &&
@@ -278,6 +326,8 @@ void ConjuntoSocketsQt::aoDesconectar(int n, std::int64_t pedido) {
 
 void ConjuntoSocketsQt::solta(int n) {
     Soquete& s = soquetes_[n];
+    // What was sent before the close still goes out first.
+    descarrega(n);
     liberaConexao(s.conexao.data(), s.duplicata);
     s.conexao = nullptr;
     s.duplicata = -1;

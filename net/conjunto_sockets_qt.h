@@ -64,6 +64,13 @@ public:
 
     /// Bytes queued on the connection of socket n that the system has not
     /// taken yet; 0 without a connection.
+    ///
+    /// What the handlers send is gathered per connection and written once when
+    /// the notification that caused it has been handled (sends made outside a
+    /// notification, for instance on the timer's tick, once control is back in
+    /// the event loop): one write per connection, however many sends, and the
+    /// echo of a key leaves before the loop polls again. Bytes the system does
+    /// not take at once wait in Qt's buffer, and later bytes after them.
     qint64 porEnviar(int n) const;
 
 private:
@@ -74,6 +81,7 @@ private:
         std::int64_t pedido = 0;  ///< identifier of the connection it holds
         int duplicata = -1;       ///< duplicate descriptor, see the class comment
         std::string remoto;       ///< dotted address of the last accepted peer
+        std::string pendente;     ///< sent by the handler running now, not written yet
     };
 
     /// A connection request that is not accepted or refused yet.
@@ -87,6 +95,15 @@ private:
     void aoLer(int n, std::int64_t pedido);
     void aoFalhar(int n, std::int64_t pedido);
     void aoDesconectar(int n, std::int64_t pedido);
+    /// Runs one of the callbacks; when the outermost one returns, what it sent
+    /// is written.
+    template <class F>
+    void despacha(F&& chamada);
+    /// Writes what was sent to socket n since its last write: straight to the
+    /// system when Qt holds nothing back for it, otherwise after what Qt holds.
+    void descarrega(int n);
+    void descarregaTodos();
+
     /// Lets go of the connection of socket n: no more signals from it, the
     /// descriptor closed, the object deleted when control is back in the loop.
     void solta(int n);
@@ -99,4 +116,6 @@ private:
     std::map<std::int64_t, Pedido> pendentes_;
     std::array<Soquete, kMaxIndice + 1> soquetes_{};
     bool encerrado_ = false;
+    int profundidade_ = 0;           ///< callbacks running now, one inside another
+    bool descargaAgendada_ = false;  ///< a write of sends made outside callbacks is due
 };
