@@ -22,10 +22,11 @@
 
 namespace {
 
-/// A port nobody listens on right now.
+/// A port nobody uses on any address right now (the host listens on every
+/// IPv4 address, and a client bound to 127.0.0.N holds its port on that one).
 quint16 portaLivre() {
     QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
+    s.listen(QHostAddress::AnyIPv4, 0);
     return s.serverPort();
 }
 
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     auto* iniciar = janela.findChild<QPushButton*>(QStringLiteral("btIniciar"));
     iniciar->click();
     if (iniciar->text() != QStringLiteral("Termina")) {
-        std::fprintf(stderr, "the host does not listen on port %u\n", portaHost);
+        std::fprintf(stderr, "the host does not listen on port %u: %s\n", portaHost,
+                     janela.textoLog().c_str());
         return 1;
     }
 
