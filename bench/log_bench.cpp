@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     constexpr int kLote = 1000;
     constexpr int kLoteComEventos = 200;
     int entradas = 0;
+    double primeiro = 0;
     std::printf("log append, %zu-byte sale record\n", std::string(kRegistro).size());
     for (int tamanho : {1000, 200000}) {
         QElapsedTimer relogio;
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
             "at %6d entries (%9zu bytes): %.4f ms per append, %.4f ms with the event loop "
             "after each; filled in %.0f ms; RSS %ld kB\n",
             tamanho, bytes, so, comEventos, enchimento, memoriaKb());
+        if (primeiro == 0) {
+            primeiro = so;
+        } else {
+            std::printf("growth (ms per append at %d / at 1000): %.2f\n", tamanho, so / primeiro);
+        }
     }
     return 0;
 }

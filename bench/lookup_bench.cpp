@@ -27,17 +27,16 @@ struct LogMudo : LogJanela {
     void anexaLog(std::string_view texto) override { log += texto; }
 };
 
-constexpr int kLinhas = 1'000'000;
 constexpr int kCodigos = 10'000;
 constexpr int kRepeticoes = 5;
 
-/// Writes `kLinhas` product lines of 37 characters plus CR LF, codes cycling
+/// Writes `linhas` product lines of 37 characters plus CR LF, codes cycling
 /// through 0 to 9999.
-void geraArquivo(const fs::path& caminho) {
+void geraArquivo(const fs::path& caminho, int linhas) {
     std::string texto;
-    texto.reserve(static_cast<std::size_t>(kLinhas) * 39);
+    texto.reserve(static_cast<std::size_t>(linhas) * 39);
     char linha[64];
-    for (int i = 0; i < kLinhas; ++i) {
+    for (int i = 0; i < linhas; ++i) {
         const int codigo = i % kCodigos;
         char descricao[32];
         std::snprintf(descricao, sizeof descricao, "PRODUTO %05d %s", i % 100000,
@@ -64,20 +63,18 @@ double mediana(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main() {
+/// Measures one file of `linhas` lines; false when something failed.
+bool medeArquivo(int linhas) {
     std::string modelo = (fs::temp_directory_path() / "lookup_bench_XXXXXX").string();
     if (!mkdtemp(modelo.data())) {
         std::perror("mkdtemp");
-        return 1;
+        return false;
     }
     const fs::path dir = modelo;
     const fs::path arquivo = dir / "produto.txt";
-    geraArquivo(arquivo);
-    std::printf("produto.txt: %d lines, %.1f MB\n", kLinhas,
+    geraArquivo(arquivo, linhas);
+    std::printf("produto.txt: %d lines, %.1f MB\n", linhas,
                 static_cast<double>(fs::file_size(arquivo)) / 1e6);
-
     const std::string comando = "cat '" + arquivo.string() + "' > /dev/null";
     int falhas = 0;
     auto cat = [&] { falhas += std::system(comando.c_str()) != 0; };
@@ -113,7 +110,17 @@ int main() {
     fs::remove_all(dir, ec);
     if (falhas || !janela.log.empty()) {
         std::fprintf(stderr, "cat failed %d times; log: %s\n", falhas, janela.log.c_str());
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    // A large file, and the size of a usual shop's.
+    bool ok = medeArquivo(1'000'000);
+    std::printf("\n");
+    ok = medeArquivo(10'000) && ok;
+    return ok ? 0 : 1;
 }

@@ -110,26 +110,70 @@ void fundo(QWidget* w, const QColor& fundo, const QColor& texto) {
     w->setAutoFillBackground(true);
 }
 
+/// Characters a block of the log box reaches before the host's next line break
+/// starts a new block. Up to there the host's breaks are line separators inside
+/// the block: a block costs the box far more memory than a character does, and
+/// an append lays out only the last block, so blocks of this size keep both the
+/// memory and the time of an append independent of the length of the log.
+constexpr int kCaracteresPorBloco = 512;
+
 /// Log bytes as the box shows them: CR LF becomes a line break, a lone CR or
-/// LF a visible mark; every other byte its Windows-1252 character.
-QString logParaTela(std::string_view bytes) {
+/// LF a visible mark; every other byte its Windows-1252 character. A line break
+/// is a line separator while the block, `noBloco` characters long so far, is
+/// shorter than `kCaracteresPorBloco`, otherwise a new block (a "\n" for
+/// QTextCursor::insertText). `noBloco` is left at the length of the last block.
+QString logParaTela(std::string_view bytes, int& noBloco) {
     QString r;
     r.reserve(static_cast<qsizetype>(bytes.size()));
+    const auto quebra = [&r, &noBloco] {
+        if (noBloco >= kCaracteresPorBloco) {
+            r += QChar(u'\n');
+            noBloco = 0;
+        } else {
+            r += QChar(QChar::LineSeparator);
+            ++noBloco;
+        }
+    };
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::size_t j = bytes.find_first_of("\r\n", i);
         if (j == std::string_view::npos) j = bytes.size();
-        if (j > i) r += paraTela(bytes.substr(i, j - i));
+        if (j > i) {
+            const QString trecho = paraTela(bytes.substr(i, j - i));
+            r += trecho;
+            noBloco += static_cast<int>(trecho.size());
+        }
         if (j == bytes.size()) break;
         if (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') {
-            r += QChar(u'\n');
+            quebra();
             i = j + 2;
         } else {
             r += QChar(bytes[j] == '\r' ? kCrSozinho : kLfSozinho);
+            ++noBloco;
             i = j + 1;
         }
     }
     return r;
+}
+
+/// Line separators in the text of a block: each is a CR LF of the log.
+int separadoresNoTexto(const QString& texto) {
+    return static_cast<int>(texto.count(QChar(QChar::LineSeparator)));
+}
+
+/// Counts the line separators of each block from `de` to `ate` (both included)
+/// again and keeps the count as the block's state.
+void recontaSeparadores(QTextBlock de, const QTextBlock& ate) {
+    for (QTextBlock b = de; b.isValid(); b = b.next()) {
+        b.setUserState(separadoresNoTexto(b.text()));
+        if (b == ate) break;
+    }
+}
+
+/// Line separators in a block, from its kept count when it has one.
+int separadoresNoBloco(const QTextBlock& b) {
+    const int contados = b.userState();
+    return contados >= 0 ? contados : separadoresNoTexto(b.text());
 }
 
 /// The box's text back into log bytes, one byte per character and CR LF per
@@ -139,11 +183,11 @@ std::string logDaTela(const QString& texto) {
     r.reserve(static_cast<std::size_t>(texto.size()));
     for (const QChar c : texto) {
         const char16_t u = c.unicode();
-        if (u == QChar::ParagraphSeparator) {
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
             r += "\r\n";
         } else if (u == kCrSozinho) {
             r += '\r';
-        } else if (u == kLfSozinho || u == QChar::LineSeparator) {
+        } else if (u == kLfSozinho) {
             r += '\n';
         } else if (u < 0x80) {
             r += static_cast<char>(u);
@@ -448,16 +492,20 @@ void FrmTerminal::anexaLog(std::string_view texto) {
     escrevendoLog_ = true;
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
+    const QTextBlock primeiro = c.block();
+    int noBloco = primeiro.length() - 1;
     std::string_view resto = texto;
     QString mostrado;
     if (!log_.empty() && log_.back() == '\r' && resto.front() == '\n') {
         // The CR that ended the log and this LF make one line break.
         c.deletePreviousChar();
-        mostrado += QChar(u'\n');
+        --noBloco;
+        mostrado += logParaTela("\r\n", noBloco);
         resto.remove_prefix(1);
     }
-    mostrado += logParaTela(resto);
+    mostrado += logParaTela(resto, noBloco);
     c.insertText(mostrado);
+    recontaSeparadores(primeiro, doc->lastBlock());
     escrevendoLog_ = false;
     log_.append(texto);
 
@@ -466,21 +514,31 @@ void FrmTerminal::anexaLog(std::string_view texto) {
 
 void FrmTerminal::espelhaEdicao(int posicao, int /*removidos*/, int inseridos) {
     // Positions map onto the log's bytes by counting line breaks: every
-    // character is one byte and every break between blocks is CR LF. The text
-    // before `posicao` and after the inserted range is the same as before the
-    // edit, so only the middle is taken from the box.
+    // character is one byte and every break, between blocks or a line
+    // separator inside one, is CR LF. The text before `posicao` and after the
+    // inserted range is the same as before the edit, so only the middle is
+    // taken from the box. Each block keeps the count of its line separators;
+    // the blocks the edit touched are counted again.
     const QTextDocument* doc = text1_->document();
     const int caracteres = doc->characterCount() - 1;  // without the final block's end
     const int inicio = std::clamp(posicao, 0, caracteres);
     const int fim = std::clamp(posicao + inseridos, inicio, caracteres);
-    auto bytesAte = [doc](int q) {
-        return static_cast<std::size_t>(q) +
-               static_cast<std::size_t>(doc->findBlock(q).blockNumber());
-    };
-    const std::size_t total =
-        static_cast<std::size_t>(caracteres) + static_cast<std::size_t>(doc->blockCount() - 1);
-    const std::size_t antes = bytesAte(inicio);
-    const std::size_t depois = total - bytesAte(fim);
+    const QTextBlock blocoInicio = doc->findBlock(inicio);
+    const QTextBlock blocoFim = doc->findBlock(fim);
+
+    std::size_t antes = static_cast<std::size_t>(inicio);
+    for (QTextBlock b = doc->firstBlock(); b.isValid() && b != blocoInicio; b = b.next()) {
+        antes += 1 + static_cast<std::size_t>(separadoresNoBloco(b));  // and the block's end
+    }
+    antes += static_cast<std::size_t>(
+        separadoresNoTexto(blocoInicio.text().left(inicio - blocoInicio.position())));
+    std::size_t depois = static_cast<std::size_t>(caracteres - fim);
+    for (QTextBlock b = blocoFim.next(); b.isValid(); b = b.next()) {
+        depois += 1 + static_cast<std::size_t>(separadoresNoBloco(b));
+    }
+    depois += static_cast<std::size_t>(
+        separadoresNoTexto(blocoFim.text().mid(fim - blocoFim.position())));
+    recontaSeparadores(blocoInicio, blocoFim);
 
     QTextCursor c(text1_->document());
     c.setPosition(inicio);
@@ -490,6 +548,7 @@ void FrmTerminal::espelhaEdicao(int posicao, int /*removidos*/, int inseridos) {
     if (antes + depois > log_.size()) {
         // Not reachable while box and log agree; read the whole box again.
         log_ = logDaTela(doc->toRawText());
+        recontaSeparadores(doc->firstBlock(), doc->lastBlock());
         return;
     }
     log_.replace(antes, log_.size() - antes - depois, meio);

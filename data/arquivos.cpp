@@ -1,12 +1,18 @@
 #include "data/arquivos.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/codepage.h"
 #include "common/mensagens.h"
@@ -55,6 +61,36 @@ const char* procuraQuebra(const char* p, const char* fim) {
     return p;
 }
 
+/// The CR bytes and the LF bytes among the 64 at `p`: bit k stands for p[k].
+struct Quebras {
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+};
+
+Quebras quebras64(const char* p) {
+    Quebras q;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+    const auto carrega = [p](std::ptrdiff_t k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    };
+    const auto bits = [](__m128i v, __m128i c) {
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+    };
+    const __m128i v0 = carrega(0), v1 = carrega(1), v2 = carrega(2), v3 = carrega(3);
+    q.cr = bits(v0, cr) | bits(v1, cr) << 16 | bits(v2, cr) << 32 | bits(v3, cr) << 48;
+    q.lf = bits(v0, lf) | bits(v1, lf) << 16 | bits(v2, lf) << 32 | bits(v3, lf) << 48;
+#else
+    for (int k = 0; k < 64; ++k) {
+        q.cr |= static_cast<std::uint64_t>(p[k] == kCR) << k;
+        q.lf |= static_cast<std::uint64_t>(p[k] == kLF) << k;
+    }
+#endif
+    return q;
+}
+
 /// Scans the lines of a file, fed in blocks of any size, and keeps the rest
 /// (columns 7 on) of the last line whose key equals the code. Lines end at
 /// CR LF, at a lone CR or at a lone LF; a CR LF split between two blocks is
@@ -62,36 +98,40 @@ const char* procuraQuebra(const char* p, const char* fim) {
 /// place; only a line that crosses blocks is gathered piece by piece.
 class Varredura {
 public:
-    explicit Varredura(std::int16_t codigo) : codigo_(codigo) {}
+    explicit Varredura(std::int16_t codigo) : codigo_(codigo) {
+        // The five digits that are the only all-digit key of this code.
+        temPadrao_ = codigo >= 0;
+        if (temPadrao_) {
+            int v = codigo;
+            for (std::size_t k = kLarguraChave; k-- > 0;) {
+                padrao_[k] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
+            std::memcpy(&padraoPalavra_, padrao_, kLarguraChave);
+        }
+    }
 
     void alimenta(const char* dados, std::size_t tamanho) {
-        const char* p = dados;
-        const char* const fim = dados + tamanho;
-        if (p == fim) return;
-        if (depoisDeCR_ && *p == kLF) ++p;  // second half of a CR LF
+        if (tamanho == 0) return;
+        fim_ = dados + tamanho;
+        inicio_ = dados;
+        if (depoisDeCR_ && *dados == kLF) ++inicio_;  // second half of a CR LF
         depoisDeCR_ = false;
-        while (p < fim) {
-            const char* const quebra = procuraQuebra(p, fim);
-            const auto n = static_cast<std::size_t>(quebra - p);
-            if (quebra == fim) {
-                trecho(p, n);  // the line goes on in the next block
-                return;
-            }
-            if (colunas_ == 0) {
-                linhaInteira(p, n);
-            } else {
-                trecho(p, n);
-                fechaLinha();
-            }
-            p = quebra + 1;
-            if (*quebra == kCR) {
-                if (p == fim) {
-                    depoisDeCR_ = true;
-                    return;
-                }
-                if (*p == kLF) ++p;
-            }
+        // The first line may go on from the previous block.
+        const char* q = procuraQuebra(inicio_, fim_);
+        if (q == fim_) {
+            trecho(inicio_, static_cast<std::size_t>(fim_ - inicio_));
+            return;
         }
+        quebra(q);
+        inicio_ = rapida(inicio_);
+        // The tail one line end at a time, from the start of the line that the
+        // fast stage ended in (a line seen twice decides the same way twice).
+        for (q = procuraQuebra(inicio_, fim_); q != fim_; q = procuraQuebra(inicio_, fim_)) {
+            quebra(q);
+        }
+        // The line goes on in the next block.
+        trecho(inicio_, static_cast<std::size_t>(fim_ - inicio_));
     }
 
     /// End of the file: a last line without a line end still counts; a file
@@ -102,6 +142,74 @@ public:
     }
 
 private:
+    /// The CR or LF at `q` ends the line that starts at `inicio_`; the next
+    /// line starts after it, or after the LF of a CR LF.
+    void quebra(const char* q) {
+        const auto n = static_cast<std::size_t>(q - inicio_);
+        if (colunas_ == 0) {
+            linhaInteira(inicio_, n);
+        } else {
+            trecho(inicio_, n);
+            fechaLinha();
+        }
+        inicio_ = q + 1;
+        if (*q == kCR) {
+            if (inicio_ == fim_) {
+                depoisDeCR_ = true;  // the LF, if any, starts the next block
+            } else if (*inicio_ == kLF) {
+                ++inicio_;
+            }
+        }
+    }
+
+    /// Bytes the fast stage needs past a 64-byte chunk: the byte after it, to
+    /// tell a CR LF, and the eight-byte key of a line that starts at its end.
+    static constexpr std::ptrdiff_t kAlemDoPedaco = 8;
+
+    /// Reads the whole lines from `p`, a line start, while 64 bytes and a few
+    /// more are left in the block, and returns the start of the line it ended
+    /// in. The line ends of each 64 bytes come as a bit mask, so the start of
+    /// every line is known without a branch per byte; a line whose key is five
+    /// digits other than the code's is passed over by one test.
+    const char* rapida(const char* p) {
+        const char* ultimoInicio = p;
+        std::uint64_t vemInicio = 1;  // p itself starts a line
+        for (; fim_ - p >= 64 + kAlemDoPedaco; p += 64) {
+            const Quebras q = quebras64(p);
+            const std::uint64_t lfDepois =
+                (q.lf >> 1) | (static_cast<std::uint64_t>(p[64] == kLF) << 63);
+            // The break after which a line starts: an LF, or a CR with no LF after it.
+            const std::uint64_t fins = q.lf | (q.cr & ~lfDepois);
+            std::uint64_t inicios = (fins << 1) | vemInicio;
+            vemInicio = fins >> 63;
+            if (inicios == 0) continue;
+            ultimoInicio = p + 63 - std::countl_zero(inicios);
+            for (; inicios != 0; inicios &= inicios - 1) {
+                const char* const linha = p + std::countr_zero(inicios);
+                std::uint64_t w;
+                std::memcpy(&w, linha, sizeof w);
+                if (outroCodigo(w)) continue;
+                const char* const fimLinha = procuraQuebra(linha, fim_);
+                if (fimLinha == fim_) return linha;  // it goes on in the next block
+                linhaInteira(linha, static_cast<std::size_t>(fimLinha - linha));
+            }
+        }
+        return ultimoInicio;
+    }
+
+    /// Whether the first five bytes of `w` (little-endian) are five digits that
+    /// are not the code's: such a key is the number they write, another code.
+    bool outroCodigo(std::uint64_t w) const {
+        if constexpr (std::endian::native != std::endian::little) return false;
+        constexpr std::uint64_t kCinco = 0x000000FFFFFFFFFF;
+        constexpr std::uint64_t kAltos = 0x0000008080808080;
+        // No high bit in w, w + 0x46.. (bytes above '9') or w - 0x30.. (bytes
+        // below '0'): all five bytes are digits. A carry or borrow between
+        // bytes only starts at a byte that is already marked.
+        const std::uint64_t fora = (w | (w + 0x4646464646U) | (w - 0x3030303030U)) & kAltos;
+        return fora == 0 && (!temPadrao_ || ((w ^ padraoPalavra_) & kCinco) != 0);
+    }
+
     /// Whether the key read from the first (at most five) characters of a line
     /// equals the code. The key is the leading-number value of them, blanks
     /// trimmed. Digits with blanks around them, the form of nearly every line,
@@ -122,15 +230,29 @@ private:
         return v == codigo_;
     }
 
+    /// Five digits in a row are a key whose value is the number they write,
+    /// so they match exactly when they are the code's five digits.
+    bool casaCinco(const char* p) const {
+        if (temPadrao_ && std::memcmp(p, padrao_, kLarguraChave) == 0) return true;
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        // No high bit in w, w + 0x46.. (bytes above '9') or w - 0x30.. (bytes
+        // below '0'): all four bytes are digits. A carry or borrow between
+        // bytes only starts at a byte that is already marked.
+        const std::uint32_t fora = (w | (w + 0x46464646U) | (w - 0x30303030U)) & 0x80808080U;
+        const unsigned quinto = static_cast<unsigned char>(p[4]) - unsigned{'0'};
+        if (fora == 0 && quinto <= 9) return false;
+        return casa(p, kLarguraChave);
+    }
+
     void linhaInteira(const char* p, std::size_t n) {
-        if (!casa(p, n < kLarguraChave ? n : kLarguraChave)) return;
+        if (!(n >= kLarguraChave ? casaCinco(p) : casa(p, n))) return;
         if (n > kInicioResto) {
             resultado_.assign(numero::apara(std::string_view(p + kInicioResto, n - kInicioResto)));
         } else {
             resultado_.clear();
         }
     }
-
     /// A piece of a line that crosses blocks, without line end.
     void trecho(const char* p, std::size_t n) {
         if (n == 0) return;
@@ -163,6 +285,11 @@ private:
     enum class Estado { indefinido, casa, naoCasa };
 
     const int codigo_;
+    char padrao_[kLarguraChave] = {};
+    bool temPadrao_ = false;
+    std::uint64_t padraoPalavra_ = 0;  // padrao_ as the low bytes of a little-endian word
+    const char* inicio_ = nullptr;     // start of the current line in the block being fed
+    const char* fim_ = nullptr;        // end of the block being fed
     char chave_[kLarguraChave] = {};
     std::size_t colunas_ = 0;  // characters of the gathered line so far
     Estado estado_ = Estado::indefinido;

@@ -10,7 +10,6 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <cerrno>
 #include <utility>
 
@@ -19,8 +18,8 @@
 
 namespace {
 
-/// Bytes of a terminal's input that Qt buffers before it stops reading.
-constexpr qint64 kLimiteEntrada = 64 * 1024;
+/// Bytes of a terminal's input kept before reading from it stops.
+constexpr std::size_t kLimiteEntrada = 64 * 1024;
 /// Bytes queued for a terminal beyond which its input is not handled.
 constexpr qint64 kLimiteSaida = 256 * 1024;
 
@@ -28,12 +27,27 @@ std::string paraCp1252(const QString& texto) {
     return codepage::utf8ParaCp1252(texto.toUtf8().toStdString());
 }
 
-/// Dotted IPv4 text of an address; an IPv4-mapped IPv6 address is unwrapped.
-std::string textoEndereco(const QHostAddress& endereco) {
+/// Dotted text of the peer's address of an accepted connection; an
+/// IPv4-mapped IPv6 address is unwrapped.
+std::string enderecoRemoto(int descritor) {
+    sockaddr_storage endereco{};
+    socklen_t tamanho = sizeof endereco;
+    if (::getpeername(descritor, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
+        return {};
+    }
+    QHostAddress qt(reinterpret_cast<const sockaddr*>(&endereco));
     bool ok = false;
-    const quint32 v4 = endereco.toIPv4Address(&ok);
-    return (ok ? QHostAddress(v4) : endereco).toString().toStdString();
+    const quint32 v4 = qt.toIPv4Address(&ok);
+    return (ok ? QHostAddress(v4) : qt).toString().toStdString();
 }
+
+/// One of Qt's own socket texts, through its translation.
+std::string textoQt(const char* texto) {
+    return paraCp1252(QCoreApplication::translate("QNativeSocketEngine", texto));
+}
+
+/// Errors of a read or write that mean "try again later".
+bool deNovo(int erro) { return erro == EAGAIN || erro == EWOULDBLOCK || erro == EINTR; }
 
 /// True when the peer of this TCP connection ended it in order (its FIN came
 /// in), false when the connection was reset or is in any other state.
@@ -98,9 +112,6 @@ bool falhaDoPedido(int erro) {
 /// numbers of QAbstractSocket. A lack of resources has a description of our
 /// own; the others are Qt's texts for the same errors, through its translation.
 std::pair<QAbstractSocket::SocketError, std::string> falhaAceite(int erro) {
-    auto qt = [](const char* texto) {
-        return paraCp1252(QCoreApplication::translate("QNativeSocketEngine", texto));
-    };
     switch (erro) {
         case EMFILE:
         case ENFILE:
@@ -109,15 +120,15 @@ std::pair<QAbstractSocket::SocketError, std::string> falhaAceite(int erro) {
             return {QAbstractSocket::SocketResourceError, std::string(mensagens::kSemRecursos)};
         case EACCES:
         case EPERM:
-            return {QAbstractSocket::SocketAccessError, qt("Permission denied")};
+            return {QAbstractSocket::SocketAccessError, textoQt("Permission denied")};
         case EBADF:
         case ENOTSOCK:
         case EINVAL:
         case EOPNOTSUPP:
             return {QAbstractSocket::UnsupportedSocketOperationError,
-                    qt("Unsupported socket operation")};
+                    textoQt("Unsupported socket operation")};
         default:
-            return {QAbstractSocket::UnknownSocketError, qt("Unknown error")};
+            return {QAbstractSocket::UnknownSocketError, textoQt("Unknown error")};
     }
 }
 
@@ -131,10 +142,27 @@ bool escutaViva(qintptr descritor) {
            aceita != 0;
 }
 
+/// Description of a connection that failed with `erro` other than a reset,
+/// in Qt's words for the same errors.
+std::string falhaConexao(int erro) {
+    switch (erro) {
+        case ETIMEDOUT:
+            return textoQt("Connection timed out");
+        case ENETUNREACH:
+        case ENETDOWN:
+            return textoQt("Network unreachable");
+        case EHOSTUNREACH:
+        case EHOSTDOWN:
+            return textoQt("Host unreachable");
+        default:
+            return textoQt("Unknown error");
+    }
+}
+
 }  // namespace
 
 ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
-    : QObject(parent), escuta_(new QTcpServer(this)) {}
+    : QObject(parent), escuta_(new QTcpServer(this)), bufferLeitura_(kLimiteEntrada, '\0') {}
 
 ConjuntoSocketsQt::~ConjuntoSocketsQt() { encerra(); }
 
@@ -146,7 +174,7 @@ void ConjuntoSocketsQt::encerra() {
     encerrado_ = true;
     paraAvisos();
     escuta_->close();
-    for (auto& [id, pedido] : pendentes_) liberaConexao(pedido.conexao, pedido.duplicata);
+    for (auto& [id, pedido] : pendentes_) ::close(pedido.descritor);
     pendentes_.clear();
     for (int n = 1; n <= kMaxIndice; ++n) solta(n);
 }
@@ -203,22 +231,17 @@ void ConjuntoSocketsQt::novasConexoes() {
             // retomaAceite, and the failure is reported.
             aviso_->setEnabled(false);
             const auto [numero, descricao] = falhaAceite(erro);
-            if (aoErro) aoErro(0, static_cast<std::int32_t>(numero), descricao);
+            if (aoErro) despacha([&] { aoErro(0, static_cast<std::int32_t>(numero), descricao); });
             return;
         }
-        auto* conexao = new QTcpSocket(this);
-        if (!conexao->setSocketDescriptor(descritor)) {
-            ::close(descritor);
-            delete conexao;
-            continue;
-        }
         const std::int64_t id = ++ultimoPedido_;
-        pendentes_[id] = {conexao, ::fcntl(descritor, F_DUPFD_CLOEXEC, 0)};
-        enderecoPedido_ = textoEndereco(conexao->peerAddress());
-        if (aoPedirConexao) aoPedirConexao(0, id);
+        Pedido p{descritor, enderecoRemoto(descritor)};
+        enderecoPedido_ = p.endereco;
+        pendentes_[id] = std::move(p);
+        if (aoPedirConexao) despacha([&] { aoPedirConexao(0, id); });
         // Neither accepted nor refused while it was being handled: it goes.
         if (const auto it = pendentes_.find(id); it != pendentes_.end()) {
-            liberaConexao(it->second.conexao, it->second.duplicata);
+            ::close(it->second.descritor);
             pendentes_.erase(it);
         }
     }
@@ -234,43 +257,36 @@ ResultadoSocket ConjuntoSocketsQt::accept(int n, std::int64_t pedido) {
         return {false, static_cast<std::int32_t>(QAbstractSocket::OperationError),
                 mensagens::naoETerminal(n)};
     }
-    const Pedido p = it->second;
+    Pedido p = std::move(it->second);
     pendentes_.erase(it);
 
     solta(n);
     Soquete& s = soquetes_[n];
     s.existe = true;
-    s.conexao = p.conexao;
+    s.descritor = p.descritor;
+    s.falhou = false;
     s.pedido = pedido;
-    s.duplicata = p.duplicata;
-    s.remoto = textoEndereco(p.conexao->peerAddress());
+    s.remoto = std::move(p.endereco);
 
-    // Each lambda carries the index and the identifier of the connection, so a
-    // late signal from a connection that has been replaced is recognised.
-    // A terminal that sends but does not read its output is held back by TCP
-    // flow control instead of by memory: Qt keeps at most this much of its
-    // input, and its input waits while too much output is queued for it.
-    p.conexao->setReadBufferSize(kLimiteEntrada);
-    connect(p.conexao, &QTcpSocket::readyRead, this, [this, n, pedido] { aoLer(n, pedido); });
-    connect(p.conexao, &QTcpSocket::bytesWritten, this, [this, n, pedido] { aoLer(n, pedido); });
-    connect(p.conexao, &QTcpSocket::errorOccurred, this,
-            [this, n, pedido](QAbstractSocket::SocketError) { aoFalhar(n, pedido); });
-    connect(p.conexao, &QTcpSocket::disconnected, this,
-            [this, n, pedido] { aoDesconectar(n, pedido); });
-
-    // Bytes that came in before the accept are handed on once control is back
-    // in the event loop, like any later arrival.
-    if (p.conexao->bytesAvailable() > 0) {
-        QMetaObject::invokeMethod(
-            this, [this, n, pedido] { aoLer(n, pedido); }, Qt::QueuedConnection);
-    }
+    // Each notifier carries the index and the identifier of the connection,
+    // so a late notification for a connection that has been replaced is
+    // recognised.
+    s.leitura = new QSocketNotifier(s.descritor, QSocketNotifier::Read, this);
+    connect(s.leitura, &QSocketNotifier::activated, this,
+            [this, n, pedido] { aoPoderLer(n, pedido); });
+    s.escrita = new QSocketNotifier(s.descritor, QSocketNotifier::Write, this);
+    s.escrita->setEnabled(false);
+    connect(s.escrita, &QSocketNotifier::activated, this,
+            [this, n, pedido] { aoPoderEscrever(n, pedido); });
+    // Bytes that came in before the accept wait in the system's buffer; the
+    // read notifier hands them on like any later arrival.
     return {};
 }
 
 void ConjuntoSocketsQt::recusa(std::int64_t pedido) {
     const auto it = pendentes_.find(pedido);
     if (it == pendentes_.end()) return;
-    liberaConexao(it->second.conexao, it->second.duplicata);
+    ::close(it->second.descritor);
     pendentes_.erase(it);
 }
 
@@ -303,19 +319,89 @@ void ConjuntoSocketsQt::destroi(int n) {
 }
 
 std::string ConjuntoSocketsQt::leDados(int n) {
-    if (!indiceValido(n) || soquetes_[n].conexao.isNull()) return {};
-    return soquetes_[n].conexao->readAll().toStdString();
+    if (!indiceValido(n) || soquetes_[n].descritor < 0) return {};
+    Soquete& s = soquetes_[n];
+    std::string dados;
+    dados.swap(s.entrada);
+    // Room again for what waits in the system's buffer.
+    if (!s.falhou && s.leitura != nullptr) s.leitura->setEnabled(true);
+    return dados;
 }
 
 void ConjuntoSocketsQt::envia(int n, std::string_view texto) {
     if (texto.empty() || !conectado(n)) return;
-    soquetes_[n].conexao->write(texto.data(), static_cast<qint64>(texto.size()));
+    soquetes_[n].pendente.append(texto);
+    if (profundidade_ == 0 && !descargaAgendada_) {
+        descargaAgendada_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                descargaAgendada_ = false;
+                descarregaTodos();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+template <class F>
+void ConjuntoSocketsQt::despacha(F&& chamada) {
+    ++profundidade_;
+    chamada();
+    if (--profundidade_ == 0) descarregaTodos();
+}
+
+void ConjuntoSocketsQt::descarregaTodos() {
+    for (int n = 1; n <= kMaxIndice; ++n) {
+        if (!soquetes_[n].pendente.empty()) descarrega(n);
+    }
+}
+
+void ConjuntoSocketsQt::descarrega(int n, bool relata) {
+    Soquete& s = soquetes_[n];
+    if (s.descritor < 0 || s.falhou) {
+        s.pendente.clear();
+        return;
+    }
+    if (!s.saida.empty()) {
+        // Behind what is still queued; the write notifier takes it on.
+        s.saida += s.pendente;
+        s.pendente.clear();
+        return;
+    }
+    if (s.pendente.empty()) return;
+    const ssize_t r =
+        ::send(s.descritor, s.pendente.data(), s.pendente.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const int erro = errno;
+    if (r < 0 && !deNovo(erro)) {
+        s.pendente.clear();
+        if (relata) falhaEscrita(n, erro);
+        return;
+    }
+    const std::size_t escritos = r > 0 ? static_cast<std::size_t>(r) : 0;
+    if (escritos < s.pendente.size()) {
+        s.saida.assign(s.pendente, escritos);
+        s.escrita->setEnabled(true);
+    }
+    s.pendente.clear();
+}
+
+void ConjuntoSocketsQt::falhaEscrita(int n, int erro) {
+    Soquete& s = soquetes_[n];
+    s.falhou = true;
+    s.leitura->setEnabled(false);
+    s.escrita->setEnabled(false);
+    s.saida.clear();
+    const std::int64_t pedido = s.pedido;
+    const std::int32_t numero = static_cast<std::int32_t>(
+        erro == EPIPE || erro == ECONNRESET ? QAbstractSocket::RemoteHostClosedError
+                                            : QAbstractSocket::NetworkError);
+    QMetaObject::invokeMethod(
+        this, [this, n, pedido, numero, erro] { aoFalhar(n, pedido, numero, erro); },
+        Qt::QueuedConnection);
 }
 
 bool ConjuntoSocketsQt::conectado(int n) {
-    if (!indiceValido(n)) return false;
-    const QTcpSocket* c = soquetes_[n].conexao.data();
-    return c != nullptr && c->state() == QAbstractSocket::ConnectedState;
+    return indiceValido(n) && soquetes_[n].descritor >= 0 && !soquetes_[n].falhou;
 }
 
 bool ConjuntoSocketsQt::escutando(int n) {
@@ -327,66 +413,111 @@ void ConjuntoSocketsQt::retomaAceite(int n) {
 }
 
 qint64 ConjuntoSocketsQt::porEnviar(int n) const {
-    if (!indiceValido(n) || soquetes_[n].conexao.isNull()) return 0;
-    return soquetes_[n].conexao->bytesToWrite();
+    if (!indiceValido(n) || soquetes_[n].descritor < 0) return 0;
+    return static_cast<qint64>(soquetes_[n].saida.size() + soquetes_[n].pendente.size());
+}
+
+void ConjuntoSocketsQt::aoPoderLer(int n, std::int64_t pedido) {
+    if (!atual(n, pedido) || soquetes_[n].falhou) return;
+    Soquete& s = soquetes_[n];
+    if (s.entrada.size() >= kLimiteEntrada) {
+        // Full: the rest waits in the system's buffer until the core reads.
+        s.leitura->setEnabled(false);
+        return;
+    }
+    const ssize_t r =
+        ::recv(s.descritor, bufferLeitura_.data(), kLimiteEntrada - s.entrada.size(), MSG_DONTWAIT);
+    const int erro = errno;
+    if (r > 0) {
+        s.entrada.append(bufferLeitura_.data(), static_cast<std::size_t>(r));
+        aoLer(n, pedido);
+        return;
+    }
+    if (r < 0 && deNovo(erro)) return;
+    // The end of the connection: its end of file, a reset, or another failure.
+    aoFalhar(n, pedido,
+             static_cast<std::int32_t>(r == 0 || erro == ECONNRESET
+                                           ? QAbstractSocket::RemoteHostClosedError
+                                           : QAbstractSocket::NetworkError),
+             r == 0 ? 0 : erro);
+}
+
+void ConjuntoSocketsQt::aoPoderEscrever(int n, std::int64_t pedido) {
+    if (!atual(n, pedido) || soquetes_[n].falhou) return;
+    Soquete& s = soquetes_[n];
+    if (s.saida.empty()) {
+        s.escrita->setEnabled(false);
+        return;
+    }
+    const ssize_t r =
+        ::send(s.descritor, s.saida.data(), s.saida.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const int erro = errno;
+    if (r < 0) {
+        if (!deNovo(erro)) falhaEscrita(n, erro);
+        return;
+    }
+    s.saida.erase(0, static_cast<std::size_t>(r));
+    if (s.saida.empty()) s.escrita->setEnabled(false);
+    // Output has gone out: input held back for it may be handled now.
+    aoLer(n, pedido);
 }
 
 void ConjuntoSocketsQt::aoLer(int n, std::int64_t pedido) {
-    const Soquete& s = soquetes_[n];
-    if (s.conexao.isNull() || s.pedido != pedido || s.conexao->bytesAvailable() == 0) return;
-    // Output still backed up: the input waits, and bytesWritten brings it back.
-    if (s.conexao->bytesToWrite() > kLimiteSaida) return;
-    if (aoChegarDados) aoChegarDados(static_cast<std::int16_t>(n));
+    if (!atual(n, pedido) || soquetes_[n].falhou || soquetes_[n].entrada.empty()) return;
+    // Output still backed up: the input waits, and the write notifier brings it back.
+    if (porEnviar(n) > kLimiteSaida) return;
+    if (aoChegarDados) despacha([&] { aoChegarDados(static_cast<std::int16_t>(n)); });
 }
 
-void ConjuntoSocketsQt::aoFalhar(int n, std::int64_t pedido) {
+void ConjuntoSocketsQt::aoFalhar(int n, std::int64_t pedido, std::int32_t numero, int erro) {
+    if (!atual(n, pedido)) return;
     Soquete& s = soquetes_[n];
-    if (s.conexao.isNull() || s.pedido != pedido) return;
-    const QAbstractSocket::SocketError erro = s.conexao->error();
-    // Without the duplicate (it could not be made at the accept) the kind of
-    // end cannot be told: it is reported as what it is known to be, a close by
-    // the remote end, in Qt's words below.
-    if (erro == QAbstractSocket::RemoteHostClosedError && s.duplicata >= 0) {
-        if (fechadoEmOrdem(s.duplicata)) {
+    s.falhou = true;
+    if (numero == static_cast<std::int32_t>(QAbstractSocket::RemoteHostClosedError)) {
+        if (fechadoEmOrdem(s.descritor)) {
             // The terminal ended the connection in order: not a failure.
             solta(n);
             return;
         }
         if (aoErro) {
-            aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),
-                   std::string(mensagens::kConexaoCaiu));
+            despacha([&] {
+                aoErro(static_cast<std::int16_t>(n), numero, std::string(mensagens::kConexaoCaiu));
+            });
         }
     } else if (aoErro) {
-        aoErro(static_cast<std::int16_t>(n), static_cast<std::int32_t>(erro),
-               paraCp1252(s.conexao->errorString()));
+        const std::string descricao = falhaConexao(erro);
+        despacha([&] { aoErro(static_cast<std::int16_t>(n), numero, descricao); });
     }
     // Whatever the handler did, the connection is finished on this side.
-    if (!s.conexao.isNull() && s.pedido == pedido &&
-        s.conexao->state() == QAbstractSocket::UnconnectedState) {
-        solta(n);
-    }
-}
-
-void ConjuntoSocketsQt::aoDesconectar(int n, std::int64_t pedido) {
-    // An end that no error announced: the connection is simply gone.
-    if (!soquetes_[n].conexao.isNull() && soquetes_[n].pedido == pedido) solta(n);
+    if (atual(n, pedido)) solta(n);
 }
 
 void ConjuntoSocketsQt::solta(int n) {
     Soquete& s = soquetes_[n];
-    liberaConexao(s.conexao.data(), s.duplicata);
-    s.conexao = nullptr;
-    s.duplicata = -1;
-    s.pedido = 0;
-}
-
-void ConjuntoSocketsQt::liberaConexao(QTcpSocket* conexao, int duplicata) {
-    if (conexao != nullptr) {
-        conexao->disconnect();
-        conexao->flush();  // what fits in the kernel's buffer still goes out
-        conexao->abort();
-        // The close may come from inside one of the connection's own signals.
-        conexao->deleteLater();
+    if (s.descritor >= 0) {
+        // What was sent before the close still goes out first, as far as the
+        // system's buffer takes it.
+        if (!s.falhou) {
+            descarrega(n, false);
+            if (!s.saida.empty()) {
+                [[maybe_unused]] const ssize_t r = ::send(
+                    s.descritor, s.saida.data(), s.saida.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+        }
+        // The close may come from inside one of the connection's own notifications.
+        for (QSocketNotifier* notificador : {s.leitura, s.escrita}) {
+            notificador->setEnabled(false);
+            notificador->disconnect(this);
+            notificador->deleteLater();
+        }
+        ::close(s.descritor);
     }
-    if (duplicata >= 0) ::close(duplicata);
+    s.descritor = -1;
+    s.falhou = false;
+    s.pedido = 0;
+    s.leitura = nullptr;
+    s.escrita = nullptr;
+    s.entrada.clear();
+    s.saida.clear();
+    s.pendente.clear();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -89,6 +91,86 @@ TEST_F(Log, ApagarTudoEscreverDeNovo) {
     h.janela.anexaLog("\r\nERRO");
     EXPECT_EQ(h.janela.textoLog(), "\r\nERRO");
     EXPECT_EQ(mostrado(), "\nERRO");
+}
+
+TEST_F(Log, LogLongoGuardaQuebrasECopiaSelecao) {
+    // Enough records for the box to spread them over many blocks: the text,
+    // a copied selection and Ctrl+A keep every break and every byte.
+    const std::string registro =
+        "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\nVALOR :14,90\r\nQTD:1,234\r\n"
+        "-------------------------------\r\n";
+    const std::string mostradoRegistro =
+        "VENDA FINALIZADA\nPRODUTO:P\u00c3O FRANC\u00caS\nVALOR :14,90\nQTD:1,234\n"
+        "-------------------------------\n";
+    std::string log;
+    std::string tela;
+    for (int i = 0; i < 60; ++i) {
+        h.janela.anexaLog(registro);
+        log += registro;
+        tela += mostradoRegistro;
+    }
+    h.janela.anexaLog("x\ry\nz");
+    log += "x\ry\nz";
+    tela += "x\u240dy\u240az";
+    EXPECT_EQ(h.janela.textoLog(), log);
+    EXPECT_EQ(mostrado(), tela);
+
+    // A selection across many records, copied.
+    QApplication::clipboard()->clear();
+    QTextCursor c = caixa()->textCursor();
+    c.setPosition(17);  // start of the first "PRODUTO"
+    c.setPosition(17 + 5 * 97 - 5 * 2 + 3, QTextCursor::KeepAnchor);
+    caixa()->setTextCursor(c);
+    caixa()->setFocus();
+    QTest::keyClick(caixa(), Qt::Key_C, Qt::ControlModifier);
+    const QString copiado = QApplication::clipboard()->text();
+    const QString telaInteira = QString::fromStdString(tela);
+    EXPECT_EQ(copiado, telaInteira.mid(17, 5 * 97 - 5 * 2 + 3));
+
+    // Ctrl+A selects it all, and the copy is the whole box.
+    QTest::keyClick(caixa(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(caixa()->textCursor().hasSelection());
+    QTest::keyClick(caixa(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), telaInteira);
+}
+
+TEST_F(Log, DigitarNoMeioDeLogLongoEDepoisEntrada) {
+    // Typing in the middle of a long log and at its end: the edits land on
+    // the right bytes wherever the box puts its blocks, and the host's next
+    // entry goes after what was typed.
+    std::string log;
+    for (int i = 0; i < 200; ++i) {
+        const std::string linha = "linha " + std::to_string(i) + "\r\n";
+        h.janela.anexaLog(linha);
+        log += linha;
+    }
+    // Line 150 starts after 150 lines: its position counts one character per
+    // break, its byte offset two.
+    int posicao = 0;
+    std::size_t offset = 0;
+    for (int i = 0; i < 150; ++i) {
+        const int n = static_cast<int>(("linha " + std::to_string(i)).size());
+        posicao += n + 1;
+        offset += static_cast<std::size_t>(n) + 2;
+    }
+    cursorEm(posicao);
+    QTest::keyClicks(caixa(), "AB");
+    log.insert(offset, "AB");
+    EXPECT_EQ(h.janela.textoLog(), log);
+    QTest::keyClick(caixa(), Qt::Key_Backspace);
+    QTest::keyClick(caixa(), Qt::Key_Backspace);
+    QTest::keyClick(caixa(), Qt::Key_Backspace);  // joins line 149 and line 150
+    log.erase(offset - 2, 4);
+    EXPECT_EQ(h.janela.textoLog(), log);
+    QTest::keyClick(caixa(), Qt::Key_Return);
+    log.insert(offset - 2, "\r\n");
+    EXPECT_EQ(h.janela.textoLog(), log);
+
+    cursorNoFim();
+    QTest::keyClicks(caixa(), "nota");
+    h.janela.anexaLog("\r\nERRO");
+    log += "nota\r\nERRO";
+    EXPECT_EQ(h.janela.textoLog(), log);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +127,66 @@ TEST_F(ArquivosTest, ProdutoGetCasos) {
         }
     }
     EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, ChavesIncomunsEmQualquerPosicaoDoBloco) {
+    // Lines whose key is five digits are passed over by comparing them with
+    // the code's five digits; every other key is read by value. Each key sits
+    // after a filler line of every length from 0 to 70 bytes, so it starts at
+    // every place of a 64-byte stretch, with each kind of line end.
+    struct Chave {
+        const char* chave;  // columns 1 to 5
+        bool casa1;         // its leading-number value is 1
+    };
+    const Chave chaves[] = {
+        {" 1   ", true},  {"+1   ", true},  {"1.0  ", true},  {"&H1  ", true},  {"01   ", true},
+        {"1E0  ", true},  {"00001", true},  {"0001A", true},  {"1    ", true},  {"   01", true},
+        {"0 0 1", true},  {"10000", false}, {"00010", false}, {"-0001", false}, {"00011", false},
+        {"1 0  ", false}, {"&H11 ", false}, {"0.1  ", false}, {"11111", false}, {"2E0  ", false},
+    };
+    const std::string outra = "00007 OUTRO";
+    for (const char* fim : {"\r\n", "\r", "\n"}) {
+        for (const Chave& k : chaves) {
+            for (std::size_t desvio = 0; desvio <= 70; ++desvio) {
+                SCOPED_TRACE(std::string("chave \"") + k.chave + "\", desvio " +
+                             std::to_string(desvio) + ", fim " + std::to_string(std::strlen(fim)));
+                // A line of `desvio` filler bytes (no key: value 0) comes first.
+                std::string arquivo = std::string(desvio, 'X') + fim;
+                arquivo += std::string(k.chave) + " ALVO" + fim;
+                for (int i = 0; i < 6; ++i) arquivo += outra + fim;
+                escreve("produto.txt", arquivo);
+                ArquivosDados dados(dir_, janela_);
+                EXPECT_EQ(dados.produtoGet(1), k.casa1 ? "ALVO" : "");
+                EXPECT_EQ(dados.produtoGet(7), "OUTRO");
+            }
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, LeituraEmBlocoInteiroIgualALeituraByteAByte) {
+    // Random files of keys, blanks and line ends: the fast reading of large
+    // blocks must find what the reading of one byte at a time finds.
+    std::uint32_t semente = 12345;
+    auto sorteia = [&semente](std::uint32_t n) {
+        semente = semente * 1664525U + 1013904223U;
+        return (semente >> 8) % n;
+    };
+    const std::string alfabeto = "0000011111  \r\r\n\n\n+.E&HX9";
+    for (int arquivo = 0; arquivo < 300; ++arquivo) {
+        std::string texto;
+        const std::uint32_t tamanho = 64 + sorteia(400);
+        for (std::uint32_t i = 0; i < tamanho; ++i) texto += alfabeto[sorteia(alfabeto.size())];
+        escreve("produto.txt", texto);
+        ArquivosDados rapido(dir_, janela_);
+        ArquivosDados lento(dir_, janela_);
+        ArquivosDadosTeste::defineBuffer(lento, 1);
+        for (std::int16_t codigo : {0, 1, 10, 11, 100, 10000, 11111, -1}) {
+            SCOPED_TRACE("arquivo " + std::to_string(arquivo) + ", codigo " +
+                         std::to_string(codigo));
+            EXPECT_EQ(rapido.produtoGet(codigo), lento.produtoGet(codigo));
+        }
+    }
 }
 
 TEST_F(ArquivosTest, OperadorGetLeUsuarioTxt) {
