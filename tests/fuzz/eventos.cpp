@@ -518,6 +518,7 @@ private:
         sockets_.enviados.clear();
 
         nucleo_.servidor.Server_ConnectionRequest(0, id);
+        aceiteFalhando_ = false;  // any request taken off the listener ends a failing spell
 
         const bool recusado = sockets_.recusados.size() > recusadosAntes;
         // Neither accepted nor refused: the platform lets it go.
@@ -538,7 +539,9 @@ private:
         }
         const int slot = antigo != 0 ? antigo : qtdAntes + 1;
         if (antigo != 0) conta("slot reused by address");
-        if (nucleo_.tabela.qtdConexoes != (antigo != 0 ? qtdAntes : qtdAntes + 1)) {
+        // A new slot that the failed accept left without a terminal is given back.
+        const bool slotNovoFica = antigo == 0 && sockets_.resultadoAccept.ok;
+        if (nucleo_.tabela.qtdConexoes != (slotNovoFica ? qtdAntes + 1 : qtdAntes)) {
             viola("a request left qtdConexoes at " + std::to_string(nucleo_.tabela.qtdConexoes));
         }
         if (!sockets_.resultadoAccept.ok) {
@@ -597,12 +600,45 @@ private:
         const std::int32_t numero = numeroErro(l.byte());
         const std::string descricao(l.bytes(l.byte() % 48));
         const std::vector<int> abertos = sockets_.abertos();
-        // Errors come from open connections, or from the listener (a failed accept).
+        // Errors come from open connections, or from the listener: a failed
+        // accept, or (b from 0xF8) the listener itself lost.
         int i = 0;
         if (b < 0xE0 && !abertos.empty()) i = abertos[b % abertos.size()];
         if (i == 0 && !sockets_.sockets[0].escutando) return;
+        const bool escutaPerdida = i == 0 && b >= 0xF8;
+        if (escutaPerdida) sockets_.sockets[0].escutando = false;
         nucleo_.servidor.Server_Error(static_cast<std::int16_t>(i), numero, descricao);
-        if (anexosNovos() != 1 || janela_.anexos.back() != entradaErro(i, numero, descricao)) {
+        if (escutaPerdida) {
+            // The window must not claim a listening state it does not have.
+            if (anexosNovos() != 1 || !comeca(janela_.anexos.back(), entradaErro(0, numero, "")) ||
+                janela_.anexos.back().find(descricao) == std::string::npos) {
+                viola("a lost listener without its one error entry");
+            }
+            if (janela_.caption != "Inicia" || nucleo_.tabela.qtdConexoes != 0 ||
+                !janela_.conectados.empty() || !sockets_.abertos().empty()) {
+                viola("a lost listener left the host as if it listened");
+            }
+            conta("listener lost");
+            return;
+        }
+        if (i == 0) {
+            // The listener still listens: a failed accept, logged once while
+            // the accepts keep failing (in the host's words around the
+            // socket's description), and listening goes on.
+            const std::size_t esperadas = aceiteFalhando_ ? 0 : 1;
+            if (anexosNovos() != esperadas) {
+                viola("a failed accept logged " + std::to_string(anexosNovos()) + " times");
+            }
+            if (esperadas == 1 && (!comeca(janela_.anexos.back(), entradaErro(0, numero, "")) ||
+                                   janela_.anexos.back().find(descricao) == std::string::npos)) {
+                viola("a failed accept's entry of another kind: " + visivel(janela_.anexos.back()));
+            }
+            if (janela_.caption != "Termina" || !sockets_.sockets[0].escutando) {
+                viola("a failed accept stopped the listener");
+            }
+            aceiteFalhando_ = true;
+        } else if (anexosNovos() != 1 ||
+                   janela_.anexos.back() != entradaErro(i, numero, descricao)) {
             viola("a socket error without its one error entry");
         }
         if (i > 0 && sockets_.conectado(i)) viola("a socket error left its connection open");
@@ -631,6 +667,7 @@ private:
         const bool iniciava = janela_.caption == "Inicia";
         const int escutas = sockets_.escutas;
         nucleo_.servidor.btIniciar_Click();
+        if (iniciava) aceiteFalhando_ = false;
         if (iniciava) {
             if (sockets_.escutas == escutas) {
                 // The host turned the port down itself: it says so and waits.
@@ -716,6 +753,9 @@ private:
     Nucleo nucleo_;
     std::int64_t ultimoPedido_ = 0;
     std::size_t anexosAntes_ = 0;
+    /// An accept failed and no request was taken since (the host logs the
+    /// failure once for the whole spell).
+    bool aceiteFalhando_ = false;
 };
 
 }  // namespace
