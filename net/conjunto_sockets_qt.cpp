@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -162,9 +163,24 @@ std::string falhaConexao(int erro) {
 }  // namespace
 
 ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
-    : QObject(parent), escuta_(new QTcpServer(this)), bufferLeitura_(kLimiteEntrada, '\0') {}
+    : QObject(parent),
+      escuta_(new QTcpServer(this)),
+      epoll_(::epoll_create1(EPOLL_CLOEXEC)),
+      bufferLeitura_(kLimiteEntrada, '\0') {
+    // Every terminal connection is watched through one epoll descriptor, so
+    // the event loop waits on a handful of descriptors however many terminals
+    // are connected, and a key costs the same with 32 terminals as with one.
+    if (epoll_ >= 0) {
+        avisoTerminais_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
+        connect(avisoTerminais_, &QSocketNotifier::activated, this,
+                &ConjuntoSocketsQt::terminaisProntos);
+    }
+}
 
-ConjuntoSocketsQt::~ConjuntoSocketsQt() { encerra(); }
+ConjuntoSocketsQt::~ConjuntoSocketsQt() {
+    encerra();
+    if (epoll_ >= 0) ::close(epoll_);
+}
 
 void ConjuntoSocketsQt::encerra() {
     aoPedirConexao = nullptr;
@@ -177,6 +193,7 @@ void ConjuntoSocketsQt::encerra() {
     for (auto& [id, pedido] : pendentes_) ::close(pedido.descritor);
     pendentes_.clear();
     for (int n = 1; n <= kMaxIndice; ++n) solta(n);
+    if (avisoTerminais_ != nullptr) avisoTerminais_->setEnabled(false);
 }
 
 quint16 ConjuntoSocketsQt::portaEscuta() const {
@@ -268,16 +285,14 @@ ResultadoSocket ConjuntoSocketsQt::accept(int n, std::int64_t pedido) {
     s.pedido = pedido;
     s.remoto = std::move(p.endereco);
 
-    // Each notifier carries the index and the identifier of the connection,
-    // so a late notification for a connection that has been replaced is
-    // recognised.
-    s.leitura = new QSocketNotifier(s.descritor, QSocketNotifier::Read, this);
-    connect(s.leitura, &QSocketNotifier::activated, this,
-            [this, n, pedido] { aoPoderLer(n, pedido); });
-    s.escrita = new QSocketNotifier(s.descritor, QSocketNotifier::Write, this);
-    s.escrita->setEnabled(false);
-    connect(s.escrita, &QSocketNotifier::activated, this,
-            [this, n, pedido] { aoPoderEscrever(n, pedido); });
+    if (epoll_ < 0) {
+        // No epoll descriptor could be made: the connection cannot be watched.
+        solta(n);
+        return {false, static_cast<std::int32_t>(QAbstractSocket::SocketResourceError),
+                std::string(mensagens::kSemRecursos)};
+    }
+    s.lendo = true;
+    aplicaInteresse(n);
     // Bytes that came in before the accept wait in the system's buffer; the
     // read notifier hands them on like any later arrival.
     return {};
@@ -324,7 +339,10 @@ std::string ConjuntoSocketsQt::leDados(int n) {
     std::string dados;
     dados.swap(s.entrada);
     // Room again for what waits in the system's buffer.
-    if (!s.falhou && s.leitura != nullptr) s.leitura->setEnabled(true);
+    if (!s.falhou && !s.lendo) {
+        s.lendo = true;
+        aplicaInteresse(n);
+    }
     return dados;
 }
 
@@ -380,7 +398,8 @@ void ConjuntoSocketsQt::descarrega(int n, bool relata) {
     const std::size_t escritos = r > 0 ? static_cast<std::size_t>(r) : 0;
     if (escritos < s.pendente.size()) {
         s.saida.assign(s.pendente, escritos);
-        s.escrita->setEnabled(true);
+        s.escrevendo = true;
+        aplicaInteresse(n);
     }
     s.pendente.clear();
 }
@@ -388,8 +407,9 @@ void ConjuntoSocketsQt::descarrega(int n, bool relata) {
 void ConjuntoSocketsQt::falhaEscrita(int n, int erro) {
     Soquete& s = soquetes_[n];
     s.falhou = true;
-    s.leitura->setEnabled(false);
-    s.escrita->setEnabled(false);
+    s.lendo = false;
+    s.escrevendo = false;
+    aplicaInteresse(n);
     s.saida.clear();
     const std::int64_t pedido = s.pedido;
     const std::int32_t numero = static_cast<std::int32_t>(
@@ -422,7 +442,8 @@ void ConjuntoSocketsQt::aoPoderLer(int n, std::int64_t pedido) {
     Soquete& s = soquetes_[n];
     if (s.entrada.size() >= kLimiteEntrada) {
         // Full: the rest waits in the system's buffer until the core reads.
-        s.leitura->setEnabled(false);
+        s.lendo = false;
+        aplicaInteresse(n);
         return;
     }
     const ssize_t r =
@@ -446,7 +467,8 @@ void ConjuntoSocketsQt::aoPoderEscrever(int n, std::int64_t pedido) {
     if (!atual(n, pedido) || soquetes_[n].falhou) return;
     Soquete& s = soquetes_[n];
     if (s.saida.empty()) {
-        s.escrita->setEnabled(false);
+        s.escrevendo = false;
+        aplicaInteresse(n);
         return;
     }
     const ssize_t r =
@@ -457,7 +479,10 @@ void ConjuntoSocketsQt::aoPoderEscrever(int n, std::int64_t pedido) {
         return;
     }
     s.saida.erase(0, static_cast<std::size_t>(r));
-    if (s.saida.empty()) s.escrita->setEnabled(false);
+    if (s.saida.empty()) {
+        s.escrevendo = false;
+        aplicaInteresse(n);
+    }
     // Output has gone out: input held back for it may be handled now.
     aoLer(n, pedido);
 }
@@ -504,20 +529,60 @@ void ConjuntoSocketsQt::solta(int n) {
                     s.descritor, s.saida.data(), s.saida.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             }
         }
-        // The close may come from inside one of the connection's own notifications.
-        for (QSocketNotifier* notificador : {s.leitura, s.escrita}) {
-            notificador->setEnabled(false);
-            notificador->disconnect(this);
-            notificador->deleteLater();
-        }
+        s.lendo = false;
+        s.escrevendo = false;
+        aplicaInteresse(n);
         ::close(s.descritor);
     }
     s.descritor = -1;
     s.falhou = false;
     s.pedido = 0;
-    s.leitura = nullptr;
-    s.escrita = nullptr;
+    s.lendo = false;
+    s.escrevendo = false;
+    s.eventos = 0;
     s.entrada.clear();
     s.saida.clear();
     s.pendente.clear();
+}
+
+void ConjuntoSocketsQt::aplicaInteresse(int n) {
+    Soquete& s = soquetes_[n];
+    const std::uint32_t eventos =
+        s.descritor < 0 ? 0u : (s.lendo ? EPOLLIN : 0u) | (s.escrevendo ? EPOLLOUT : 0u);
+    if (eventos == s.eventos || epoll_ < 0) return;
+    // Without interest the descriptor leaves the set: epoll would report its
+    // errors and hang-ups even then, over and over while nobody reads it.
+    if (eventos == 0) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, s.descritor, nullptr);
+    } else {
+        epoll_event e{};
+        e.events = eventos;
+        // The index and the connection's identifier: an event still waiting
+        // for a connection that has been replaced is recognised.
+        e.data.u64 = (static_cast<std::uint64_t>(s.pedido) << 8) | static_cast<std::uint64_t>(n);
+        if (::epoll_ctl(epoll_, s.eventos == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, s.descritor, &e) !=
+            0) {
+            return;
+        }
+    }
+    s.eventos = eventos;
+}
+
+void ConjuntoSocketsQt::terminaisProntos() {
+    std::array<epoll_event, kMaxIndice> prontos{};
+    const int quantos = ::epoll_wait(epoll_, prontos.data(), static_cast<int>(prontos.size()), 0);
+    for (int k = 0; k < quantos && !encerrado_; ++k) {
+        const int n = static_cast<int>(prontos[k].data.u64 & 0xFF);
+        const auto pedido = static_cast<std::int64_t>(prontos[k].data.u64 >> 8);
+        const std::uint32_t ev = prontos[k].events;
+        if (!indiceValido(n)) continue;
+        // As the event loop's read and write notifiers would: an error or a
+        // hang-up wakes the reader, which finds the end of the connection.
+        if ((ev & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0 && soquetes_[n].lendo) {
+            aoPoderLer(n, pedido);
+        }
+        if ((ev & (EPOLLOUT | EPOLLERR)) != 0 && atual(n, pedido) && soquetes_[n].escrevendo) {
+            aoPoderEscrever(n, pedido);
+        }
+    }
 }

@@ -23,10 +23,10 @@ class QTcpServer;
 /// descriptors at full speed and reports nothing. A failed accept is reported
 /// as an error on socket 0 and waits for retomaAceite.
 ///
-/// A terminal connection is the descriptor the accept gave, with a read and a
-/// write notifier of its own: a key is one notification, one read of whatever
-/// arrived (no size query first) and, when the handler has answered, one
-/// write.
+/// A terminal connection is the descriptor the accept gave, watched in one
+/// epoll set for every terminal, which the event loop sees as a single
+/// descriptor: a key is one notification, one read of whatever arrived (no
+/// size query first) and, when the handler has answered, one write.
 ///
 /// What the handlers send is gathered per connection and written once when the
 /// notification that caused it has been handled (sends made outside a
@@ -89,15 +89,16 @@ private:
     /// One terminal socket: the live connection, if any, and what outlives it.
     struct Soquete {
         bool existe = false;
-        int descritor = -1;       ///< the connection; -1 without one
-        bool falhou = false;      ///< failed; the failure is reported on the next round
-        std::int64_t pedido = 0;  ///< identifier of the connection it holds
-        std::string remoto;       ///< dotted address of the last accepted peer
-        std::string entrada;      ///< arrived, not read by the core yet
-        std::string saida;        ///< written, not taken by the system yet
-        std::string pendente;     ///< sent by the handler running now
-        QSocketNotifier* leitura = nullptr;
-        QSocketNotifier* escrita = nullptr;
+        int descritor = -1;         ///< the connection; -1 without one
+        bool falhou = false;        ///< failed; the failure is reported on the next round
+        std::int64_t pedido = 0;    ///< identifier of the connection it holds
+        std::string remoto;         ///< dotted address of the last accepted peer
+        std::string entrada;        ///< arrived, not read by the core yet
+        std::string saida;          ///< written, not taken by the system yet
+        std::string pendente;       ///< sent by the handler running now
+        bool lendo = false;         ///< wants to know when it can be read
+        bool escrevendo = false;    ///< wants to know when it can be written
+        std::uint32_t eventos = 0;  ///< what the epoll set watches of it now
     };
 
     /// A connection request that is not accepted or refused yet.
@@ -115,6 +116,10 @@ private:
     void novasConexoes();
     /// Drops the listener's read notifier.
     void paraAvisos();
+    /// Brings the epoll set in line with what socket n wants to know.
+    void aplicaInteresse(int n);
+    /// The epoll set has ready terminals: each is read or written.
+    void terminaisProntos();
     void aoPoderLer(int n, std::int64_t pedido);
     void aoPoderEscrever(int n, std::int64_t pedido);
     /// Hands what arrived to the core, unless too much output is queued.
@@ -140,6 +145,9 @@ private:
     QTcpServer* escuta_;
     /// Readiness of the listener's descriptor; off after a failed accept.
     QSocketNotifier* aviso_ = nullptr;
+    /// The terminal connections' readiness, one descriptor for all of them.
+    int epoll_ = -1;
+    QSocketNotifier* avisoTerminais_ = nullptr;
     std::int32_t portaLocal_ = 0;
     std::string enderecoPedido_;
     std::int64_t ultimoPedido_ = 0;
