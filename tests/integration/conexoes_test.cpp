@@ -274,7 +274,8 @@ TEST_F(Conexoes, FechamentoSemDescritorDuplicadoNaoViraReset) {
     Terminal t(loopback(3));
     ASSERT_TRUE(t.conecta(h.porta));  // waits in the listener's queue until the event loop runs
     {
-        // The accept takes the one descriptor left; the duplicate finds none.
+        // The accept takes the one descriptor left: telling the close from a
+        // reset must need no second one.
         UmDescritorLivre limite;
         ASSERT_TRUE(limite.ativo());
         ASSERT_TRUE(t.esperaFim(kPromptOperador));
