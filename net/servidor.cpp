@@ -20,6 +20,7 @@ constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
 /// socket set also gives a port beyond the TCP ports, so both refusals of a
 /// typed port read alike.
 constexpr std::int32_t kCodigoPortaZero = -1;
+/// Lines a refusal entry ends with when refusals before it were not logged.
 constexpr std::string_view kRecusasOmitidas = "Recusas n\xE3o registradas: ";
 constexpr std::string_view kRecusasOmitidasOutros =
     "Recusas n\xE3o registradas de outros endere\xE7os: ";
