@@ -482,15 +482,11 @@ public:
 private:
     std::size_t anexosNovos() const { return janela_.anexos.size() - anexosAntes_; }
 
-    /// The window's one-second timer: the scale tick, then whatever else the
-    /// connection server does on it, when it does something.
+    /// The window's one-second timer: the scale tick, then the connection
+    /// server's (the refusal log's minute, the retry of a failed accept).
     void tique() {
         nucleo_.espera.Timer1_Timer();
-        tiqueServidor(nucleo_.servidor);
-    }
-    template <typename S>
-    static void tiqueServidor(S& servidor) {
-        if constexpr (requires { servidor.Timer1_Timer(); }) servidor.Timer1_Timer();
+        nucleo_.servidor.Timer1_Timer();
     }
 
     void pedido(Leitor& l) {
