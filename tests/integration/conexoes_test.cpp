@@ -263,6 +263,13 @@ private:
 // Without the duplicate descriptor the host cannot tell an orderly close from a
 // reset: it must not report a reset it has not seen.
 TEST_F(Conexoes, FechamentoSemDescritorDuplicadoNaoViraReset) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open descriptors of their own (the
+    // undefined-behaviour checker reads memory through a pipe): with one
+    // descriptor left they take it, or fail and report sound objects as
+    // broken.
+    GTEST_SKIP() << "needs free file descriptors under the sanitizers; runs in the default build";
+#endif
     Terminal resetado(loopback(2));
     conecta(resetado);
     resetado.reseta();
