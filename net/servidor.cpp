@@ -63,8 +63,6 @@ void ServidorConexoes::recusaConexao(std::int64_t pedido, const std::string& end
     log_.anexaLog(entrada);
 }
 
-void ServidorConexoes::contaTempoRecusas() { recusas_.tique(); }
-
 void ServidorConexoes::btIniciar_Click() {
     if (painel_.captionIniciar() == "Inicia") {
         tabela_.qtdConexoes = 0;
@@ -181,10 +179,7 @@ void ServidorConexoes::erroNaEscuta(std::int32_t numero, std::string_view descri
 }
 
 void ServidorConexoes::Timer1_Timer() {
-    contaTempoRecusas();
-    retomaAceite();
-}
-
-void ServidorConexoes::retomaAceite() {
+    recusas_.tique();  // the minute of the refusal log's bound
+    // The listener takes up again the requests that a failed accept left waiting.
     if (aceiteFalhando_) sockets_.retomaAceite(0);
 }

@@ -29,7 +29,8 @@ public:
     /// an accept that failed is logged once and listening goes on; only a lost
     /// listener stops, as "Termina" does.
     void Server_Error(std::int16_t i, std::int32_t numero, std::string_view descricao);
-    /// The window's one-second tick, after the scale's.
+    /// The window's one-second tick, after the scale's: counts the minute of the
+    /// refusal log's bound and retries a failed accept.
     void Timer1_Timer();
 
 private:
@@ -38,14 +39,9 @@ private:
     void para();
     /// An error on the listener: a failed accept or the listener lost.
     void erroNaEscuta(std::int32_t numero, std::string_view descricao);
-    /// On the tick: the listener takes up again the requests that a failed
-    /// accept left waiting.
-    void retomaAceite();
     /// Turns away a request while every slot is taken; logs it within the
     /// bound of `recusas_`.
     void recusaConexao(std::int64_t pedido, const std::string& endereco);
-    /// Counts the minute of the refusal log's bound.
-    void contaTempoRecusas();
 
     TabelaTerminais& tabela_;
     ConjuntoSockets& sockets_;

@@ -120,12 +120,8 @@ constexpr std::string_view kTracos = "-------------------------------\r\n";
 constexpr std::string_view kLiga = "\x1b[5i";
 constexpr std::string_view kDesliga = "\x1b[4i";
 
-/// The number a dialogue state is stored as (the states may be a plain
-/// integer or an enumeration on one).
-template <typename E>
-int numeroEstado(E e) {
-    return static_cast<int>(e);
-}
+/// The number a dialogue state is stored as in the slot table.
+int numeroEstado(EstadoDialogo e) { return static_cast<int>(e); }
 
 /// The dialogue states, in one place.
 bool estadoValido(int e) {
