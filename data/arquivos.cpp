@@ -13,6 +13,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// A 32-byte version of the line-end masks, chosen at run time, where the
+// compiler can build it for a processor it does not assume.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PDV_ARQUIVOS_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "common/codepage.h"
 #include "common/mensagens.h"
@@ -61,35 +67,57 @@ const char* procuraQuebra(const char* p, const char* fim) {
     return p;
 }
 
-/// The CR bytes and the LF bytes among the 64 at `p`: bit k stands for p[k].
-struct Quebras {
-    std::uint64_t cr = 0;
-    std::uint64_t lf = 0;
-};
-
-Quebras quebras64(const char* p) {
-    Quebras q;
+/// The line ends among the 64 bytes at `p` after which a line starts: an LF,
+/// or a CR that no LF follows. Bit k stands for p[k]; p[64] is read too, to
+/// tell a CR LF split at the end. Comparing each byte and its successor as
+/// vectors leaves one mask to extract per vector.
 #if defined(__SSE2__)
+std::uint64_t finsSse2(const char* p) {
     const __m128i cr = _mm_set1_epi8(kCR);
     const __m128i lf = _mm_set1_epi8(kLF);
-    const auto carrega = [p](std::ptrdiff_t k) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    };
-    const auto bits = [](__m128i v, __m128i c) {
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
-    };
-    const __m128i v0 = carrega(0), v1 = carrega(1), v2 = carrega(2), v3 = carrega(3);
-    q.cr = bits(v0, cr) | bits(v1, cr) << 16 | bits(v2, cr) << 32 | bits(v3, cr) << 48;
-    q.lf = bits(v0, lf) | bits(v1, lf) << 16 | bits(v2, lf) << 32 | bits(v3, lf) << 48;
-#else
-    for (int k = 0; k < 64; ++k) {
-        q.cr |= static_cast<std::uint64_t>(p[k] == kCR) << k;
-        q.lf |= static_cast<std::uint64_t>(p[k] == kLF) << k;
+    std::uint64_t fins = 0;
+    for (std::ptrdiff_t k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i seguinte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        const __m128i f = _mm_or_si128(
+            _mm_cmpeq_epi8(v, lf),
+            _mm_andnot_si128(_mm_cmpeq_epi8(seguinte, lf), _mm_cmpeq_epi8(v, cr)));
+        fins |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(f)))
+                << (16 * k);
     }
-#endif
-    return q;
+    return fins;
 }
+#else
+std::uint64_t finsPortavel(const char* p) {
+    std::uint64_t fins = 0;
+    for (int k = 0; k < 64; ++k) {
+        const bool fim = p[k] == kLF || (p[k] == kCR && p[k + 1] != kLF);
+        fins |= static_cast<std::uint64_t>(fim) << k;
+    }
+    return fins;
+}
+#endif
+
+#if defined(PDV_ARQUIVOS_AVX2)
+/// The same with 32-byte vectors, for processors that have them: half the
+/// instructions per byte.
+[[gnu::target("avx2")]] std::uint64_t finsAvx2(const char* p) {
+    const __m256i cr = _mm256_set1_epi8(kCR);
+    const __m256i lf = _mm256_set1_epi8(kLF);
+    std::uint64_t fins = 0;
+    for (std::ptrdiff_t k = 0; k < 2; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        const __m256i seguinte =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k + 1));
+        const __m256i f = _mm256_or_si256(
+            _mm256_cmpeq_epi8(v, lf),
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(seguinte, lf), _mm256_cmpeq_epi8(v, cr)));
+        fins |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(f)))
+                << (32 * k);
+    }
+    return fins;
+}
+#endif
 
 /// Scans the lines of a file, fed in blocks of any size, and keeps the rest
 /// (columns 7 on) of the last line whose key equals the code. Lines end at
@@ -98,7 +126,7 @@ Quebras quebras64(const char* p) {
 /// place; only a line that crosses blocks is gathered piece by piece.
 class Varredura {
 public:
-    explicit Varredura(std::int16_t codigo) : codigo_(codigo) {
+    Varredura(std::int16_t codigo, bool vetores32) : codigo_(codigo), vetores32_(vetores32) {
         // The five digits that are the only all-digit key of this code.
         temPadrao_ = codigo >= 0;
         if (temPadrao_) {
@@ -168,38 +196,58 @@ private:
 
     /// Reads the whole lines from `p`, a line start, while 64 bytes and a few
     /// more are left in the block, and returns the start of the line it ended
-    /// in. The line ends of each 64 bytes come as a bit mask, so the start of
+    /// in. The line starts of each 64 bytes come as a bit mask, so the start of
     /// every line is known without a branch per byte; a line whose key is five
     /// digits other than the code's is passed over by one test.
     const char* rapida(const char* p) {
-        const char* ultimoInicio = p;
+#if defined(PDV_ARQUIVOS_AVX2)
+        if (vetores32_) return rapidaAvx2(p);
+#endif
+#if defined(__SSE2__)
+        return rapidaCom<finsSse2>(p);
+#else
+        return rapidaCom<finsPortavel>(p);
+#endif
+    }
+
+#if defined(PDV_ARQUIVOS_AVX2)
+    [[gnu::target("avx2")]] const char* rapidaAvx2(const char* p) {
+        return rapidaCom<finsAvx2>(p);
+    }
+#endif
+
+    template <std::uint64_t (*Fins)(const char*)>
+    [[gnu::always_inline]] const char* rapidaCom(const char* p) {
+        const char* pedacoComInicio = p;  // the last 64 bytes in which a line starts
+        std::uint64_t iniciosDele = 1;
         std::uint64_t vemInicio = 1;  // p itself starts a line
-        for (; fim_ - p >= 64 + kAlemDoPedaco; p += 64) {
-            const Quebras q = quebras64(p);
-            const std::uint64_t lfDepois =
-                (q.lf >> 1) | (static_cast<std::uint64_t>(p[64] == kLF) << 63);
-            // The break after which a line starts: an LF, or a CR with no LF after it.
-            const std::uint64_t fins = q.lf | (q.cr & ~lfDepois);
+        const std::uint64_t padrao = padraoPalavra_;
+        const char* const fim = fim_;
+        for (; fim - p >= 64 + kAlemDoPedaco; p += 64) {
+            const std::uint64_t fins = Fins(p);
             std::uint64_t inicios = (fins << 1) | vemInicio;
             vemInicio = fins >> 63;
             if (inicios == 0) continue;
-            ultimoInicio = p + 63 - std::countl_zero(inicios);
+            pedacoComInicio = p;
+            iniciosDele = inicios;
             for (; inicios != 0; inicios &= inicios - 1) {
                 const char* const linha = p + std::countr_zero(inicios);
                 std::uint64_t w;
                 std::memcpy(&w, linha, sizeof w);
-                if (outroCodigo(w)) continue;
+                if (outroCodigo(w, padrao)) continue;
                 const char* const fimLinha = procuraQuebra(linha, fim_);
                 if (fimLinha == fim_) return linha;  // it goes on in the next block
                 linhaInteira(linha, static_cast<std::size_t>(fimLinha - linha));
             }
         }
-        return ultimoInicio;
+        return pedacoComInicio + 63 - std::countl_zero(iniciosDele);
     }
 
     /// Whether the first five bytes of `w` (little-endian) are five digits that
-    /// are not the code's: such a key is the number they write, another code.
-    bool outroCodigo(std::uint64_t w) const {
+    /// are not `padrao`, the code's: such a key is the number they write,
+    /// another code. A negative code has a zero pattern, which no five digits
+    /// equal. It is one test, as it runs for nearly every line.
+    static bool outroCodigo(std::uint64_t w, std::uint64_t padrao) {
         if constexpr (std::endian::native != std::endian::little) return false;
         constexpr std::uint64_t kCinco = 0x000000FFFFFFFFFF;
         constexpr std::uint64_t kAltos = 0x0000008080808080;
@@ -207,7 +255,8 @@ private:
         // below '0'): all five bytes are digits. A carry or borrow between
         // bytes only starts at a byte that is already marked.
         const std::uint64_t fora = (w | (w + 0x4646464646U) | (w - 0x3030303030U)) & kAltos;
-        return fora == 0 && (!temPadrao_ || ((w ^ padraoPalavra_) & kCinco) != 0);
+        const auto igual = static_cast<std::uint64_t>(((w ^ padrao) & kCinco) == 0);
+        return (fora | igual) == 0;
     }
 
     /// Whether the key read from the first (at most five) characters of a line
@@ -285,6 +334,7 @@ private:
     enum class Estado { indefinido, casa, naoCasa };
 
     const int codigo_;
+    [[maybe_unused]] const bool vetores32_;
     char padrao_[kLarguraChave] = {};
     bool temPadrao_ = false;
     std::uint64_t padraoPalavra_ = 0;  // padrao_ as the low bytes of a little-endian word
@@ -311,6 +361,15 @@ struct FechaArquivo {
 };
 
 }  // namespace
+
+bool ArquivosDados::vetores32() {
+#if defined(PDV_ARQUIVOS_AVX2)
+    static const bool tem = __builtin_cpu_supports("avx2");
+    return tem;
+#else
+    return false;
+#endif
+}
 
 std::string ArquivosDados::operadorGet(std::int16_t xidOperador) {
     return procura("usuario.txt", xidOperador);
@@ -347,7 +406,7 @@ std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo)
     const std::unique_ptr<char[], LiberaBuffer> buffer(
         static_cast<char*>(::operator new[](tamanhoBuffer_, kAlinhamentoBuffer)));
 
-    Varredura varredura(codigo);
+    Varredura varredura(codigo, vetores32_);
     for (;;) {
         const std::size_t lidos = std::fread(buffer.get(), 1, tamanhoBuffer_, arquivo.get());
         if (lidos < tamanhoBuffer_ && std::ferror(arquivo.get())) {

@@ -40,10 +40,15 @@ private:
     /// Appends the error entry for a file that could not be opened or read.
     void registraErro(const std::filesystem::path& caminho, int erro);
 
+    /// Whether this processor scans with 32-byte vectors (16-byte otherwise).
+    static bool vetores32();
+
     std::filesystem::path diretorio_;
     LogJanela& log_;
     std::size_t tamanhoBuffer_ = kTamanhoBuffer;
+    bool vetores32_ = vetores32();
 
-    /// Lets the unit tests shrink the read buffer to exercise lines that cross it.
+    /// Lets the unit tests shrink the read buffer to exercise lines that cross
+    /// it, and run the 16-byte scan on a processor that has the 32-byte one.
     friend struct ArquivosDadosTeste;
 };

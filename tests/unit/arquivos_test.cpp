@@ -14,15 +14,24 @@
 
 namespace fs = std::filesystem;
 
-/// Test access to the size of the read buffer.
+/// Test access to the size of the read buffer and to the scan's vector width.
 struct ArquivosDadosTeste {
     static void defineBuffer(ArquivosDados& a, std::size_t n) { a.tamanhoBuffer_ = n; }
+    static void defineVetores32(ArquivosDados& a, bool v) { a.vetores32_ = v; }
+    static bool temVetores32() { return ArquivosDados::vetores32(); }
 };
 
 namespace {
 
 class ArquivosTest : public ::testing::Test {
 protected:
+    /// The vector widths the fast scan can take here: 16 bytes always, and
+    /// 32 where the processor has them.
+    static std::vector<bool> larguras() {
+        if (ArquivosDadosTeste::temVetores32()) return {false, true};
+        return {false};
+    }
+
     void SetUp() override {
         std::string modelo = (fs::temp_directory_path() / "arquivos_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(modelo.data()), nullptr);
@@ -155,9 +164,13 @@ TEST_F(ArquivosTest, ChavesIncomunsEmQualquerPosicaoDoBloco) {
                 arquivo += std::string(k.chave) + " ALVO" + fim;
                 for (int i = 0; i < 6; ++i) arquivo += outra + fim;
                 escreve("produto.txt", arquivo);
-                ArquivosDados dados(dir_, janela_);
-                EXPECT_EQ(dados.produtoGet(1), k.casa1 ? "ALVO" : "");
-                EXPECT_EQ(dados.produtoGet(7), "OUTRO");
+                for (bool vetores32 : larguras()) {
+                    SCOPED_TRACE(vetores32 ? "vetores de 32 bytes" : "vetores de 16 bytes");
+                    ArquivosDados dados(dir_, janela_);
+                    ArquivosDadosTeste::defineVetores32(dados, vetores32);
+                    EXPECT_EQ(dados.produtoGet(1), k.casa1 ? "ALVO" : "");
+                    EXPECT_EQ(dados.produtoGet(7), "OUTRO");
+                }
             }
         }
     }
@@ -178,13 +191,16 @@ TEST_F(ArquivosTest, LeituraEmBlocoInteiroIgualALeituraByteAByte) {
         const std::uint32_t tamanho = 64 + sorteia(400);
         for (std::uint32_t i = 0; i < tamanho; ++i) texto += alfabeto[sorteia(alfabeto.size())];
         escreve("produto.txt", texto);
-        ArquivosDados rapido(dir_, janela_);
         ArquivosDados lento(dir_, janela_);
         ArquivosDadosTeste::defineBuffer(lento, 1);
-        for (std::int16_t codigo : {0, 1, 10, 11, 100, 10000, 11111, -1}) {
-            SCOPED_TRACE("arquivo " + std::to_string(arquivo) + ", codigo " +
-                         std::to_string(codigo));
-            EXPECT_EQ(rapido.produtoGet(codigo), lento.produtoGet(codigo));
+        for (bool vetores32 : larguras()) {
+            ArquivosDados rapido(dir_, janela_);
+            ArquivosDadosTeste::defineVetores32(rapido, vetores32);
+            for (std::int16_t codigo : {0, 1, 10, 11, 100, 10000, 11111, -1}) {
+                SCOPED_TRACE("arquivo " + std::to_string(arquivo) + ", codigo " +
+                             std::to_string(codigo) + (vetores32 ? ", 32" : ", 16"));
+                EXPECT_EQ(rapido.produtoGet(codigo), lento.produtoGet(codigo));
+            }
         }
     }
 }
