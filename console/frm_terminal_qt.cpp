@@ -110,28 +110,42 @@ void fundo(QWidget* w, const QColor& fundo, const QColor& texto) {
     w->setAutoFillBackground(true);
 }
 
-/// Characters a block of the log box reaches before the host's next line break
+/// Line breaks a block of the log box holds before the host's next line break
 /// starts a new block. Up to there the host's breaks are line separators inside
-/// the block: a block costs the box far more memory than a character does, and
-/// an append lays out only the last block, so blocks of this size keep both the
-/// memory and the time of an append independent of the length of the log.
-constexpr int kCaracteresPorBloco = 512;
+/// the block. A block costs the box far more memory than a character does, and
+/// an append lays out only the last block, so blocks of a bounded size keep the
+/// time of an append independent of the length of the log. The bound is in
+/// lines because the box keeps, for every block it has laid out, an array of
+/// its lines that grows in powers of two: 44 bytes a line after a 16-byte
+/// header here, so 46 lines (45 breaks) fill 2 KB to the last few bytes, where
+/// a bound in characters left most blocks' arrays a third empty.
+constexpr int kQuebrasPorBloco = 45;
+/// Characters after which the next line break starts a new block anyway, so
+/// that a log of long lines still lays out a bounded block at each append.
+constexpr int kCaracteresPorBloco = 4096;
+
+/// What the last block of the log box holds so far.
+struct UltimoBloco {
+    int quebras = 0;
+    int caracteres = 0;
+};
 
 /// Log bytes as the box shows them: CR LF becomes a line break, a lone CR or
 /// LF a visible mark; every other byte its Windows-1252 character. A line break
-/// is a line separator while the block, `noBloco` characters long so far, is
-/// shorter than `kCaracteresPorBloco`, otherwise a new block (a "\n" for
-/// QTextCursor::insertText). `noBloco` is left at the length of the last block.
-QString logParaTela(std::string_view bytes, int& noBloco) {
+/// is a line separator until the last block `bloco` reaches one of the bounds,
+/// then a new block (a "\n" for QTextCursor::insertText). `bloco` is left at
+/// what the last block then holds.
+QString logParaTela(std::string_view bytes, UltimoBloco& bloco) {
     QString r;
     r.reserve(static_cast<qsizetype>(bytes.size()));
-    const auto quebra = [&r, &noBloco] {
-        if (noBloco >= kCaracteresPorBloco) {
+    const auto quebra = [&r, &bloco] {
+        if (bloco.quebras >= kQuebrasPorBloco || bloco.caracteres >= kCaracteresPorBloco) {
             r += QChar(u'\n');
-            noBloco = 0;
+            bloco = {};
         } else {
             r += QChar(QChar::LineSeparator);
-            ++noBloco;
+            ++bloco.quebras;
+            ++bloco.caracteres;
         }
     };
     std::size_t i = 0;
@@ -141,7 +155,7 @@ QString logParaTela(std::string_view bytes, int& noBloco) {
         if (j > i) {
             const QString trecho = paraTela(bytes.substr(i, j - i));
             r += trecho;
-            noBloco += static_cast<int>(trecho.size());
+            bloco.caracteres += static_cast<int>(trecho.size());
         }
         if (j == bytes.size()) break;
         if (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') {
@@ -149,7 +163,7 @@ QString logParaTela(std::string_view bytes, int& noBloco) {
             i = j + 2;
         } else {
             r += QChar(bytes[j] == '\r' ? kCrSozinho : kLfSozinho);
-            ++noBloco;
+            ++bloco.caracteres;
             i = j + 1;
         }
     }
@@ -493,17 +507,17 @@ void FrmTerminal::anexaLog(std::string_view texto) {
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     const QTextBlock primeiro = c.block();
-    int noBloco = primeiro.length() - 1;
+    UltimoBloco bloco{separadoresNoBloco(primeiro), primeiro.length() - 1};
     std::string_view resto = texto;
     QString mostrado;
     if (!log_.empty() && log_.back() == '\r' && resto.front() == '\n') {
         // The CR that ended the log and this LF make one line break.
         c.deletePreviousChar();
-        --noBloco;
-        mostrado += logParaTela("\r\n", noBloco);
+        --bloco.caracteres;
+        mostrado += logParaTela("\r\n", bloco);
         resto.remove_prefix(1);
     }
-    mostrado += logParaTela(resto, noBloco);
+    mostrado += logParaTela(resto, bloco);
     c.insertText(mostrado);
     recontaSeparadores(primeiro, doc->lastBlock());
     escrevendoLog_ = false;

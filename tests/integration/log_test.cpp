@@ -4,7 +4,9 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "apoio.h"
 
@@ -132,6 +134,22 @@ TEST_F(Log, LogLongoGuardaQuebrasECopiaSelecao) {
     EXPECT_TRUE(caixa()->textCursor().hasSelection());
     QTest::keyClick(caixa(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), telaInteira);
+}
+
+TEST_F(Log, LinhasLongasAindaSeRepartemEmBlocos) {
+    // Few but long lines: the box still starts new blocks at line breaks, so an
+    // append never lays out the whole log, and the bytes stay as they were.
+    std::string log;
+    for (int i = 0; i < 12; ++i) {
+        const std::string linha = std::string(1000, static_cast<char>('a' + i)) + "\r\n";
+        h.janela.anexaLog(linha);
+        log += linha;
+    }
+    EXPECT_EQ(h.janela.textoLog(), log);
+    EXPECT_GE(caixa()->document()->blockCount(), 3);
+    for (QTextBlock b = caixa()->document()->firstBlock(); b.isValid(); b = b.next()) {
+        EXPECT_LE(b.length(), 6000);
+    }
 }
 
 TEST_F(Log, DigitarNoMeioDeLogLongoEDepoisEntrada) {
