@@ -79,9 +79,9 @@ std::uint64_t finsSse2(const char* p) {
     for (std::ptrdiff_t k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i seguinte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        const __m128i f = _mm_or_si128(
-            _mm_cmpeq_epi8(v, lf),
-            _mm_andnot_si128(_mm_cmpeq_epi8(seguinte, lf), _mm_cmpeq_epi8(v, cr)));
+        const __m128i f =
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(seguinte, lf), _mm_cmpeq_epi8(v, cr)));
         fins |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(f)))
                 << (16 * k);
     }
@@ -211,9 +211,7 @@ private:
     }
 
 #if defined(PDV_ARQUIVOS_AVX2)
-    [[gnu::target("avx2")]] const char* rapidaAvx2(const char* p) {
-        return rapidaCom<finsAvx2>(p);
-    }
+    [[gnu::target("avx2")]] const char* rapidaAvx2(const char* p) { return rapidaCom<finsAvx2>(p); }
 #endif
 
     template <std::uint64_t (*Fins)(const char*)>
