@@ -315,8 +315,34 @@ private:
         std::string nome;
         bool aceitaLixo = false;  // a field that ignores garbage is open
         bool fechaVenda = false;
-        std::string descricao, valor, quantidade;
+        std::string descricao = {}, valor = {}, quantidade = {};
     };
+
+    /// A step that closes no sale.
+    static Etapa etapa(Tipo tipo, std::string tecla, std::string esperado, std::string nome,
+                       bool aceitaLixo) {
+        return Etapa{.tipo = tipo,
+                     .tecla = std::move(tecla),
+                     .esperado = std::move(esperado),
+                     .nome = std::move(nome),
+                     .aceitaLixo = aceitaLixo};
+    }
+
+    /// The keys of a code of up to four digits: each echoes itself (or "*"
+    /// when `mascarado`), the fourth completes the field and brings `depois`,
+    /// and a shorter code ends with Enter, which brings `depois` too.
+    void digitaCodigo(const std::string& codigo, bool mascarado, const std::string& depois,
+                      const std::string& nome) {
+        for (std::size_t i = 0; i < codigo.size(); ++i) {
+            std::string esp = mascarado ? std::string("*") : std::string(1, codigo[i]);
+            if (i + 1 == 4) esp += depois;
+            fila_.push_back(etapa(Tipo::Tecla, std::string(1, codigo[i]), std::move(esp),
+                                  nome + " key " + std::to_string(i + 1), true));
+        }
+        if (codigo.size() < 4) {
+            fila_.push_back(etapa(Tipo::Tecla, "\r", depois, nome + " Enter", true));
+        }
+    }
 
     std::string quem() const {
         return "terminal " + std::to_string(numero_) + " (" + endereco_ + ")";
@@ -349,40 +375,10 @@ private:
         casados_ = 0;
         resposta_.reset();
         enviadaEm_ = agora;
-        fila_.push_back({Tipo::Conexao,
-                         "",
-                         std::string(kLimpa) + "OPERADOR: ",
-                         "connection",
-                         false,
-                         false,
-                         {},
-                         {},
-                         {}});
-        const std::string& op = carga_.config().operador;
-        for (std::size_t i = 0; i < op.size(); ++i) {
-            std::string esp = "*";
-            if (i + 1 == 4) esp += std::string(kLimpa) + "PRODUTO: ";
-            fila_.push_back({Tipo::Tecla,
-                             std::string(1, op[i]),
-                             esp,
-                             "operator code key " + std::to_string(i + 1),
-                             true,
-                             false,
-                             {},
-                             {},
-                             {}});
-        }
-        if (op.size() < 4) {
-            fila_.push_back({Tipo::Tecla,
-                             "\r",
-                             std::string(kLimpa) + "PRODUTO: ",
-                             "operator code Enter",
-                             true,
-                             false,
-                             {},
-                             {},
-                             {}});
-        }
+        fila_.push_back(
+            etapa(Tipo::Conexao, "", std::string(kLimpa) + "OPERADOR: ", "connection", false));
+        digitaCodigo(carga_.config().operador, true,
+                     std::string(kLimpa) + "PRODUTO: ", "operator code");
         geraVenda();
     }
 
@@ -413,30 +409,7 @@ private:
         const std::string depois =
             p.pesado ? std::string(kLimpa) + "AGUARDANDO PESO..." + std::string(kPedePeso)
                      : std::string(kLinha2) + "QTD:";
-        for (std::size_t i = 0; i < codigo.size(); ++i) {
-            std::string esp(1, codigo[i]);
-            if (i + 1 == 4) esp += depois;
-            fila_.push_back({Tipo::Tecla,
-                             std::string(1, codigo[i]),
-                             esp,
-                             nomeVenda + "product " + codigo + " key " + std::to_string(i + 1),
-                             true,
-                             false,
-                             {},
-                             {},
-                             {}});
-        }
-        if (codigo.size() < 4) {
-            fila_.push_back({Tipo::Tecla,
-                             "\r",
-                             depois,
-                             nomeVenda + "product " + codigo + " Enter",
-                             true,
-                             false,
-                             {},
-                             {},
-                             {}});
-        }
+        digitaCodigo(codigo, false, depois, nomeVenda + "product " + codigo);
         if (p.pesado) {
             const std::string sep = carga_.separador().empty()
                                         ? std::string(1, kSeparadorDesconhecido)
@@ -447,8 +420,7 @@ private:
                              p.descricao, p.valor, qtd});
         } else {
             const std::string qtd = std::to_string(1 + (vendas_ % 9));
-            fila_.push_back(
-                {Tipo::Tecla, qtd, qtd, nomeVenda + "quantity key", true, false, {}, {}, {}});
+            fila_.push_back(etapa(Tipo::Tecla, qtd, qtd, nomeVenda + "quantity key", true));
             fila_.push_back({Tipo::Tecla, "\r", fimDeVenda(p.descricao, p.valor, qtd),
                              nomeVenda + "quantity Enter", true, true, p.descricao, p.valor, qtd});
         }
@@ -654,15 +626,9 @@ private:
             fase_ = Fase::Concluida;
             return;
         }
-        fila_.push_back({Tipo::Seguinte,
-                         std::string(kTeclaSeguinte),
-                         std::string(kLimpa) + "PRODUTO: ",
-                         "sale " + std::to_string(vendas_ + 1) + ", key after VENDA FINALIZADA",
-                         false,
-                         false,
-                         {},
-                         {},
-                         {}});
+        fila_.push_back(
+            etapa(Tipo::Seguinte, std::string(kTeclaSeguinte), std::string(kLimpa) + "PRODUTO: ",
+                  "sale " + std::to_string(vendas_ + 1) + ", key after VENDA FINALIZADA", false));
         geraVenda();
     }
 
