@@ -1,24 +1,28 @@
-// A keystroke's echo through the real window (offscreen), against a bare epoll
-// server that answers the same keys with one read and one write, both driven
-// by the same key latency client in the same run. Operators log in first, then
-// each terminal alternates "1" and BS at the product prompt and waits for each
-// echo. Prints host, reference and ratio for each figure.
+// A keystroke's echo through the real window, measured from outside: the
+// window (pdvhost_bancada, offscreen unless QT_QPA_PLATFORM says otherwise), a
+// bare epoll server that answers the same keys with one read and one write
+// (echo_baseline), and the same echo given from a bare Qt event loop (eco_qt),
+// each in its own process, all driven by the same key latency client (keylat)
+// in the same run. Operators log in first, then each terminal alternates "1"
+// and BS at the product prompt and waits for each echo.
+//
+// Prints host, reference and their ratio for each figure, as medians of a few
+// rounds with the range of the ratio, and beside them the Qt floor: how far
+// the host is from it, and how far it is from the bare server.
+// Usage: eco_bench [KEYS_PER_PACED_TERMINAL [ROUNDS]]
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
-
-#include "console/frm_terminal_qt.h"
+#include <vector>
 
 namespace {
 
@@ -30,24 +34,20 @@ quint16 portaLivre() {
     return s.serverPort();
 }
 
-/// Runs the client with `args` while the window's event loop goes on, and
-/// returns its figures by name (p50, p99, keys/s, ...); empty when it failed.
+/// Runs the client with `args` and returns its figures by name (p50, p99,
+/// keys/s, ...); empty when it failed or took more than three minutes.
 std::map<std::string, double> rodaCliente(const QStringList& args) {
     QProcess cliente;
-    QEventLoop espera;
-    QObject::connect(&cliente, &QProcess::finished, &espera, &QEventLoop::quit);
-    QTimer::singleShot(180000, &espera, &QEventLoop::quit);
     cliente.start(QStringLiteral(PDV_KEYLAT), args);
-    espera.exec();
     std::map<std::string, double> r;
-    if (cliente.state() != QProcess::NotRunning) {
+    if (!cliente.waitForFinished(180000)) {
         cliente.kill();
         cliente.waitForFinished();
         std::fprintf(stderr, "keylat %s: no answer in time\n", qPrintable(args.join(' ')));
         return r;
     }
     const QString saida = QString::fromUtf8(cliente.readAllStandardOutput());
-    if (cliente.exitCode() != 0) {
+    if (cliente.exitStatus() != QProcess::NormalExit || cliente.exitCode() != 0) {
         std::fprintf(stderr, "keylat %s failed: %s%s\n", qPrintable(args.join(' ')),
                      qPrintable(saida), cliente.readAllStandardError().constData());
         return r;
@@ -61,7 +61,7 @@ std::map<std::string, double> rodaCliente(const QStringList& args) {
     return r;
 }
 
-/// Waits, with the event loop running, until something accepts on `porta`.
+/// Waits until something accepts on `porta`, for ten seconds at most.
 bool esperaEscuta(quint16 porta) {
     QElapsedTimer relogio;
     relogio.start();
@@ -69,47 +69,88 @@ bool esperaEscuta(quint16 porta) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, porta);
         if (s.waitForConnected(200)) return true;
-        QEventLoop pausa;
-        QTimer::singleShot(50, &pausa, &QEventLoop::quit);
-        pausa.exec();
+        QThread::msleep(50);
     }
     return false;
+}
+
+/// Starts one of the servers on a free port; 0 when it does not listen.
+quint16 iniciaServidor(QProcess& processo, const char* programa) {
+    const quint16 porta = portaLivre();
+    processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    processo.start(QString::fromLocal8Bit(programa), {QString::number(porta)});
+    if (!processo.waitForStarted() || !esperaEscuta(porta)) return 0;
+    return porta;
+}
+
+/// Starts the window and presses "Inicia" on a free port; returns that port,
+/// 0 when the window does not listen.
+quint16 iniciaHost(QProcess& host) {
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(QStringLiteral(PDV_HOST_BANCADA),
+               {QStringLiteral("--status-s"), QStringLiteral("0")});
+    if (!host.waitForStarted()) return 0;
+    static const QRegularExpression escuta(QStringLiteral("listening port=([0-9]+)"));
+    QString saida;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < 20000 && host.state() == QProcess::Running) {
+        host.waitForReadyRead(200);
+        saida += QString::fromUtf8(host.readAllStandardOutput());
+        const auto m = escuta.match(saida);
+        if (m.hasMatch()) return static_cast<quint16>(m.captured(1).toUInt());
+    }
+    std::fprintf(stderr, "the host does not listen: %s\n", qPrintable(saida));
+    return 0;
+}
+
+double razao(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+/// The middle value; the mean of the two middle ones for an even count.
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 struct Linha {
     const char* nome;
     QStringList args;  // after the port
     const char* figura;
-    bool maiorMelhor;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Keys per terminal for the paced run (about 20 keys a second each).
-    const int teclasRitmadas = argc > 1 ? std::atoi(argv[1]) : 400;
+    // Keys per terminal for the paced run (about 20 keys a second each), and
+    // rounds: each figure is the median of its rounds, each ratio the median
+    // of the rounds' ratios, since a shared machine moves a lot between runs.
+    const int teclasRitmadas = argc > 1 ? std::max(2, std::atoi(argv[1])) : 400;
+    const int voltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
-    FrmTerminal janela;
-    janela.show();
-    const quint16 portaHost = portaLivre();
-    janela.findChild<QLineEdit*>(QStringLiteral("VPorta"))->setText(QString::number(portaHost));
     // The host remembers a slot for every address that connects: nothing but
     // the 32 terminals of the client connects to it.
-    auto* iniciar = janela.findChild<QPushButton*>(QStringLiteral("btIniciar"));
-    iniciar->click();
-    if (iniciar->text() != QStringLiteral("Termina")) {
-        std::fprintf(stderr, "the host does not listen on port %u: %s\n", portaHost,
-                     janela.textoLog().c_str());
-        return 1;
-    }
-
-    const quint16 portaRef = portaLivre();
-    QProcess referencia;
-    referencia.start(QStringLiteral(PDV_ECHO_BASELINE), {QString::number(portaRef)});
-    if (!referencia.waitForStarted() || !esperaEscuta(portaRef)) {
-        std::fprintf(stderr, "the reference does not listen\n");
+    QProcess host, referencia, piso;
+    const quint16 portaHost = iniciaHost(host);
+    const quint16 portaRef = iniciaServidor(referencia, PDV_ECHO_BASELINE);
+    const quint16 portaPiso = iniciaServidor(piso, PDV_ECO_QT);
+    auto encerra = [&] {
+        // The window is asked to end (it reports its memory and log on the way
+        // out); the servers are simply stopped.
+        host.terminate();
+        if (!host.waitForFinished(5000)) host.kill();
+        for (QProcess* p : {&host, &referencia, &piso}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->kill();
+            p->waitForFinished();
+        }
+    };
+    if (portaHost == 0 || portaRef == 0 || portaPiso == 0) {
+        std::fprintf(stderr, "a server does not listen (host %u, reference %u, Qt floor %u)\n",
+                     portaHost, portaRef, portaPiso);
+        encerra();
         return 1;
     }
 
@@ -117,41 +158,53 @@ int main(int argc, char** argv) {
         {"32 terminals at ~20 keys/s each, jittered: p50 (us)",
          {QStringLiteral("32"), QString::number(teclasRitmadas), QStringLiteral("--gap-us"),
           QStringLiteral("50000")},
-         "p50",
-         false},
-        {"32 terminals unpaced: keys/s",
-         {QStringLiteral("32"), QStringLiteral("3000")},
-         "keys/s",
-         true},
-        {"1 terminal unpaced: p50 (us)",
-         {QStringLiteral("1"), QStringLiteral("20000")},
-         "p50",
-         false},
+         "p50"},
+        {"32 terminals unpaced: keys/s", {QStringLiteral("32"), QStringLiteral("3000")}, "keys/s"},
+        {"1 terminal unpaced: p50 (us)", {QStringLiteral("1"), QStringLiteral("20000")}, "p50"},
     };
-    std::printf("%-52s %10s %10s %7s\n", "figure", "host", "reference", "ratio");
+    std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s\n", "figure", "host", "reference", "ratio",
+                "ratio range", "Qt floor", "host/floor", "floor/ref");
     int falhas = 0;
     for (const Linha& l : linhas) {
         const QStringList ref = QStringList{QString::number(portaRef)} + l.args;
-        const QStringList host = QStringList{QString::number(portaHost)} + l.args +
-                                 QStringList{QStringLiteral("--login")};
-        const auto r = rodaCliente(ref);
-        const auto h = rodaCliente(host);
-        if (r.empty() || h.empty()) {
+        const QStringList chao = QStringList{QString::number(portaPiso)} + l.args;
+        const QStringList janela = QStringList{QString::number(portaHost)} + l.args +
+                                   QStringList{QStringLiteral("--login")};
+        // One round: the three, one after the other, with the same keys.
+        std::vector<std::map<std::string, double>> hs, rs, fs;
+        for (int volta = 0; volta < voltas; ++volta) {
+            auto r = rodaCliente(ref);
+            auto f = rodaCliente(chao);
+            auto h = rodaCliente(janela);
+            if (r.empty() || f.empty() || h.empty()) break;
+            rs.push_back(std::move(r));
+            fs.push_back(std::move(f));
+            hs.push_back(std::move(h));
+        }
+        if (static_cast<int>(hs.size()) < voltas) {
             ++falhas;
             continue;
         }
         auto imprime = [&](const char* nome, const char* figura) {
-            const double vh = h.at(figura), vr = r.at(figura);
-            std::printf("%-52s %10.1f %10.1f %7.2f\n", nome, vh, vr, vr > 0 ? vh / vr : 0.0);
+            std::vector<double> vh, vr, vf, hr, hf, fr;
+            for (std::size_t k = 0; k < hs.size(); ++k) {
+                const double h = hs[k].at(figura), r = rs[k].at(figura), f = fs[k].at(figura);
+                vh.push_back(h);
+                vr.push_back(r);
+                vf.push_back(f);
+                hr.push_back(razao(h, r));
+                hf.push_back(razao(h, f));
+                fr.push_back(razao(f, r));
+            }
+            const auto [menor, maior] = std::minmax_element(hr.begin(), hr.end());
+            std::printf("%-52s %9.1f %9.1f %6.2f %5.2f-%5.2f | %9.1f %10.2f %9.2f\n", nome,
+                        mediana(vh), mediana(vr), mediana(hr), *menor, *maior, mediana(vf),
+                        mediana(hf), mediana(fr));
         };
         imprime(l.nome, l.figura);
-        if (std::string(l.figura) == "p50" && l.args.contains(QStringLiteral("--gap-us"))) {
-            imprime("same: p99 (us)", "p99");
-        }
+        if (l.args.contains(QStringLiteral("--gap-us"))) imprime("same: p99 (us)", "p99");
         std::fflush(stdout);
     }
-    referencia.kill();
-    referencia.waitForFinished();
-    janela.close();
+    encerra();
     return falhas ? 1 : 0;
 }

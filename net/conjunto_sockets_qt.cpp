@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <bit>
 #include <cerrno>
 #include <utility>
 
@@ -251,6 +252,11 @@ void ConjuntoSocketsQt::novasConexoes() {
             if (aoErro) despacha([&] { aoErro(0, static_cast<std::int32_t>(numero), descricao); });
             return;
         }
+        // Each handler's output leaves as one write; without Nagle's wait it
+        // leaves at once, even while the terminal has not acknowledged the
+        // previous one (a prompt after an echo, a scale request after a tick).
+        const int sim = 1;
+        ::setsockopt(descritor, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
         const std::int64_t id = ++ultimoPedido_;
         Pedido p{descritor, enderecoRemoto(descritor)};
         enderecoPedido_ = p.endereco;
@@ -349,6 +355,7 @@ std::string ConjuntoSocketsQt::leDados(int n) {
 void ConjuntoSocketsQt::envia(int n, std::string_view texto) {
     if (texto.empty() || !conectado(n)) return;
     soquetes_[n].pendente.append(texto);
+    comPendente_ |= std::uint64_t{1} << n;
     if (profundidade_ == 0 && !descargaAgendada_) {
         descargaAgendada_ = true;
         QMetaObject::invokeMethod(
@@ -369,7 +376,9 @@ void ConjuntoSocketsQt::despacha(F&& chamada) {
 }
 
 void ConjuntoSocketsQt::descarregaTodos() {
-    for (int n = 1; n <= kMaxIndice; ++n) {
+    // Only the sockets something was sent to, in the order of their indices.
+    for (std::uint64_t resta = std::exchange(comPendente_, 0); resta != 0; resta &= resta - 1) {
+        const int n = std::countr_zero(resta);
         if (!soquetes_[n].pendente.empty()) descarrega(n);
     }
 }

@@ -157,4 +157,6 @@ private:
     std::string bufferLeitura_;      ///< the bytes of one read
     int profundidade_ = 0;           ///< callbacks running now, one inside another
     bool descargaAgendada_ = false;  ///< a write of sends made outside callbacks is due
+    std::uint64_t comPendente_ = 0;  ///< bit n: socket n may hold sends not written yet
+    static_assert(kMaxIndice < 64, "one bit per socket in comPendente_");
 };
