@@ -1,5 +1,7 @@
 // Compares one product lookup on a large produto.txt with the time `cat` needs
-// to read the same file, so a slow scan shows up as a ratio far above 1.
+// to read the same file (spawned through the shell, as one would time it by
+// hand), so a slow scan shows up as a ratio far above 1. The two are timed in
+// turns and the ratio is the median of the turns' ratios.
 
 #include <stdlib.h>
 
@@ -28,7 +30,7 @@ struct LogMudo : LogJanela {
 };
 
 constexpr int kCodigos = 10'000;
-constexpr int kRepeticoes = 5;
+constexpr int kRepeticoes = 7;
 
 /// Writes `linhas` product lines of 37 characters plus CR LF, codes cycling
 /// through 0 to 9999.
@@ -79,20 +81,21 @@ bool medeArquivo(int linhas) {
     int falhas = 0;
     auto cat = [&] { falhas += std::system(comando.c_str()) != 0; };
     cat();  // warm the page cache
-    const double catUma = mede(cat);
-    std::vector<double> cats;
-    cats.reserve(kRepeticoes);
-    for (int i = 0; i < kRepeticoes; ++i) cats.push_back(mede(cat));
 
     LogMudo janela;
     ArquivosDados dados(dir, janela);
     std::string registro;
     const std::int16_t codigo = 1234;
-    const double buscaUma = mede([&] { registro = dados.produtoGet(codigo); });
-    std::vector<double> buscas;
-    buscas.reserve(kRepeticoes);
+    auto busca = [&] { registro = dados.produtoGet(codigo); };
+    const double catUma = mede(cat);
+    const double buscaUma = mede(busca);
+    // Taken in turns, so that a machine that slows down or speeds up meanwhile
+    // moves both sides of each ratio alike.
+    std::vector<double> cats, buscas, razoes;
     for (int i = 0; i < kRepeticoes; ++i) {
-        buscas.push_back(mede([&] { registro = dados.produtoGet(codigo); }));
+        cats.push_back(mede(cat));
+        buscas.push_back(mede(busca));
+        razoes.push_back(buscas.back() / cats.back());
     }
     const double ausente = mede([&] { registro = dados.produtoGet(-1); });
 
@@ -103,8 +106,9 @@ bool medeArquivo(int linhas) {
     std::printf("produtoGet:       %8.2f ms (one), %8.2f ms (median of %d)\n", buscaUma,
                 mediana(buscas), kRepeticoes);
     std::printf("produtoGet(-1):   %8.2f ms (code not in the file)\n", ausente);
-    std::printf("ratio lookup/cat: %8.2f (one), %8.2f (medians)\n", buscaUma / catUma,
-                mediana(buscas) / mediana(cats));
+    const auto [menor, maior] = std::minmax_element(razoes.begin(), razoes.end());
+    std::printf("ratio lookup/cat: %8.2f (one), %8.2f (median of %d turns, %.2f to %.2f)\n",
+                buscaUma / catUma, mediana(razoes), kRepeticoes, *menor, *maior);
 
     std::error_code ec;
     fs::remove_all(dir, ec);
