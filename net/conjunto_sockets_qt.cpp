@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,9 @@ struct SondagemGlib {
 
 #if defined(PDV_COM_GLIB)
     static inline GPollFunc anterior = nullptr;
+    /// The main thread: another thread that iterates the same context only
+    /// polls.
+    static inline std::thread::id principal;
 
     static ConjuntoSocketsQt* dono(int descritor) {
         for (ConjuntoSocketsQt* c : vivos()) {
@@ -199,7 +203,7 @@ struct SondagemGlib {
 
     static gint sonda(GPollFD* fds, guint n, gint espera) {
         gint prontos = anterior(fds, n, espera);
-        if (prontos <= 0) return prontos;
+        if (prontos <= 0 || std::this_thread::get_id() != principal) return prontos;
         for (guint i = 0; i < n; ++i) {
             if ((fds[i].revents & G_IO_IN) == 0) continue;
             // Looked up for every descriptor: a handler may end a set.
@@ -223,6 +227,7 @@ struct SondagemGlib {
         GMainContext* contexto = g_main_context_default();
         anterior = g_main_context_get_poll_func(contexto);
         if (anterior == nullptr) return;
+        principal = std::this_thread::get_id();
         g_main_context_set_poll_func(contexto, sonda);
     }
 #else
