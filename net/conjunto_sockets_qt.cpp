@@ -1,5 +1,6 @@
+#include "net/conjunto_sockets_qt.h"
+
 #if defined(PDV_COM_GLIB)
-// Before Qt's headers, whose keywords glib's may use as names.
 #include <glib.h>
 #endif
 
@@ -25,7 +26,6 @@
 
 #include "common/codepage.h"
 #include "common/mensagens.h"
-#include "net/conjunto_sockets_qt.h"
 
 namespace {
 

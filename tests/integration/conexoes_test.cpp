@@ -186,6 +186,30 @@ TEST(ConexoesSemInicio, SairFechaCadaConexao) {
     EXPECT_FALSE(Terminal(loopback(3)).conecta(h->porta));
 }
 
+// Two windows in one program: each answers its own terminals, and the one
+// that stays goes on answering after the other is gone.
+TEST(ConexoesSemInicio, DuasJanelasCadaUmaComSeusTerminais) {
+    auto primeira = std::make_unique<apoio::Host>();
+    apoio::Host segunda;
+    ASSERT_TRUE(primeira->inicia());
+    ASSERT_TRUE(segunda.inicia());
+    Terminal a(loopback(2)), b(loopback(3));
+    ASSERT_TRUE(a.conecta(primeira->porta));
+    ASSERT_TRUE(a.esperaFim(kPromptOperador));
+    ASSERT_TRUE(b.conecta(segunda.porta));
+    ASSERT_TRUE(b.esperaFim(kPromptOperador));
+    ASSERT_TRUE(a.tecla("0", "*"));
+    ASSERT_TRUE(b.tecla("0", "*"));
+    ASSERT_TRUE(b.tecla("0", "**"));
+    EXPECT_EQ(a.recebido, "\x1b[H\x1b[JOPERADOR: *");
+    EXPECT_EQ(b.recebido, "\x1b[H\x1b[JOPERADOR: **");
+
+    primeira.reset();
+    EXPECT_TRUE(a.esperaFechado());
+    ASSERT_TRUE(b.tecla("0", "***"));
+    EXPECT_EQ(b.recebido, "\x1b[H\x1b[JOPERADOR: ***");
+}
+
 TEST(ConexoesSemInicio, PortaQueNaoSeConsegueEscutar) {
     QTcpServer ocupante;
     ASSERT_TRUE(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
