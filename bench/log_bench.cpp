@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "console/frm_terminal_qt.h"
 
@@ -56,33 +59,53 @@ void enche(FrmTerminal& janela, int ate, int& entradas) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    FrmTerminal janela;
-    janela.show();
-    QCoreApplication::processEvents();
 
     constexpr int kLote = 1000;
     constexpr int kLoteComEventos = 200;
-    int entradas = 0;
-    double primeiro = 0;
+    constexpr int kVezes = 7;
+    constexpr int kLoteVez = 200;
     std::printf("log append, %zu-byte sale record\n", std::string(kRegistro).size());
-    for (int tamanho : {1000, 200000}) {
+
+    // A window with a short log and one with a long log, side by side.
+    FrmTerminal curta, longa;
+    int entradas[2] = {0, 0};
+    double primeiro = 0;
+    for (auto [janela, tamanho, n] : {std::tuple{&curta, 1000, 0}, std::tuple{&longa, 200000, 1}}) {
+        janela->show();
+        QCoreApplication::processEvents();
         QElapsedTimer relogio;
         relogio.start();
-        enche(janela, tamanho, entradas);
+        enche(*janela, tamanho, entradas[n]);
         const double enchimento = static_cast<double>(relogio.elapsed());
-        const std::size_t bytes = janela.textoLog().size();
-        const double so = msPorEntrada(janela, kLote, false);
-        const double comEventos = msPorEntrada(janela, kLoteComEventos, true);
-        entradas += kLote + kLoteComEventos;
+        const std::size_t bytes = janela->textoLog().size();
+        const long rss = memoriaKb();
+        const double so = msPorEntrada(*janela, kLote, false);
+        const double comEventos = msPorEntrada(*janela, kLoteComEventos, true);
+        entradas[n] += kLote + kLoteComEventos;
         std::printf(
             "at %6d entries (%9zu bytes): %.4f ms per append, %.4f ms with the event loop "
             "after each; filled in %.0f ms; RSS %ld kB\n",
-            tamanho, bytes, so, comEventos, enchimento, memoriaKb());
+            tamanho, bytes, so, comEventos, enchimento, rss);
         if (primeiro == 0) {
             primeiro = so;
         } else {
             std::printf("growth (ms per append at %d / at 1000): %.2f\n", tamanho, so / primeiro);
         }
     }
+
+    // The same growth from batches taken in turns on the two logs, so that a
+    // machine that slows down or speeds up meanwhile moves both sides alike.
+    std::vector<double> razoes;
+    for (int vez = 0; vez < kVezes; ++vez) {
+        const double c = msPorEntrada(curta, kLoteVez, false);
+        const double l = msPorEntrada(longa, kLoteVez, false);
+        razoes.push_back(l / c);
+    }
+    std::sort(razoes.begin(), razoes.end());
+    std::printf(
+        "growth in turns (%d batches of %d appends on each log, the short one ending at %d "
+        "entries): %.2f (%.2f to %.2f)\n",
+        kVezes, kLoteVez, entradas[0] + kVezes * kLoteVez, razoes[razoes.size() / 2],
+        razoes.front(), razoes.back());
     return 0;
 }
