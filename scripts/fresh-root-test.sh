@@ -49,7 +49,8 @@ fi
 desmonta() {
   # Deepest first; -l so that a busy mount cannot keep the run from ending.
   if [ -d "$raiz" ]; then
-    findmnt -rn -o TARGET | grep -F "$raiz/" | sort -r | while read -r m; do
+    # grep finds nothing when nothing is mounted there, which is no failure.
+    findmnt -rn -o TARGET | { grep -F "$raiz/" || true; } | sort -r | while read -r m; do
       umount -l "$m" 2>/dev/null || true
     done
   fi
