@@ -233,8 +233,8 @@ private:
                 std::uint64_t w;
                 std::memcpy(&w, linha, sizeof w);
                 if (outroCodigo(w, padrao)) continue;
-                const char* const fimLinha = procuraQuebra(linha, fim_);
-                if (fimLinha == fim_) return linha;  // it goes on in the next block
+                const char* const fimLinha = procuraQuebra(linha, fim);
+                if (fimLinha == fim) return linha;  // it goes on in the next block
                 linhaInteira(linha, static_cast<std::size_t>(fimLinha - linha));
             }
         }
