@@ -1,14 +1,17 @@
 // A keystroke's echo through the real window, measured from outside: the
 // window (pdvhost_bancada, offscreen unless QT_QPA_PLATFORM says otherwise), a
 // bare epoll server that answers the same keys with one read and one write
-// (echo_baseline), and the same echo given from a bare Qt event loop (eco_qt),
-// each in its own process, all driven by the same key latency client (keylat)
-// in the same run. Operators log in first, then each terminal alternates "1"
-// and BS at the product prompt and waits for each echo.
+// (echo_baseline), the same echo given from a bare Qt event loop (eco_qt), and
+// the bare server waiting as a poll-based event loop waits (eco_laco: a poll of
+// its epoll descriptor and of quiet ones, then the epoll_wait), each in its own
+// process, all driven by the same key latency client (keylat) in the same run.
+// Operators log in first, then each terminal alternates "1" and BS at the
+// product prompt and waits for each echo.
 //
 // Prints host, reference and their ratio for each figure, as medians of a few
-// rounds with the range of the ratio, and beside them the Qt floor: how far
-// the host is from it, and how far it is from the bare server.
+// rounds with the range of the ratio, and beside them the Qt floor (how far
+// the host is from it, and how far it is from the bare server) and what the
+// loop's way of waiting alone costs the bare server.
 // Usage: eco_bench [KEYS_PER_PACED_TERMINAL [ROUNDS]]
 
 #include <QCoreApplication>
@@ -132,24 +135,27 @@ int main(int argc, char** argv) {
 
     // The host remembers a slot for every address that connects: nothing but
     // the 32 terminals of the client connects to it.
-    QProcess host, referencia, piso;
+    QProcess host, referencia, piso, laco;
     const quint16 portaHost = iniciaHost(host);
     const quint16 portaRef = iniciaServidor(referencia, PDV_ECHO_BASELINE);
     const quint16 portaPiso = iniciaServidor(piso, PDV_ECO_QT);
+    const quint16 portaLaco = iniciaServidor(laco, PDV_ECO_LACO);
     auto encerra = [&] {
         // The window is asked to end (it reports its memory and log on the way
         // out); the servers are simply stopped.
         host.terminate();
         if (!host.waitForFinished(5000)) host.kill();
-        for (QProcess* p : {&host, &referencia, &piso}) {
+        for (QProcess* p : {&host, &referencia, &piso, &laco}) {
             if (p->state() == QProcess::NotRunning) continue;
             p->kill();
             p->waitForFinished();
         }
     };
-    if (portaHost == 0 || portaRef == 0 || portaPiso == 0) {
-        std::fprintf(stderr, "a server does not listen (host %u, reference %u, Qt floor %u)\n",
-                     portaHost, portaRef, portaPiso);
+    if (portaHost == 0 || portaRef == 0 || portaPiso == 0 || portaLaco == 0) {
+        std::fprintf(
+            stderr,
+            "a server does not listen (host %u, reference %u, Qt floor %u, loop's wait %u)\n",
+            portaHost, portaRef, portaPiso, portaLaco);
         encerra();
         return 1;
     }
@@ -162,23 +168,27 @@ int main(int argc, char** argv) {
         {"32 terminals unpaced: keys/s", {QStringLiteral("32"), QStringLiteral("3000")}, "keys/s"},
         {"1 terminal unpaced: p50 (us)", {QStringLiteral("1"), QStringLiteral("20000")}, "p50"},
     };
-    std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s\n", "figure", "host", "reference", "ratio",
-                "ratio range", "Qt floor", "host/floor", "floor/ref");
+    std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s | %9s %8s\n", "figure", "host", "reference",
+                "ratio", "ratio range", "Qt floor", "host/floor", "floor/ref", "loop wait",
+                "wait/ref");
     int falhas = 0;
     for (const Linha& l : linhas) {
         const QStringList ref = QStringList{QString::number(portaRef)} + l.args;
         const QStringList chao = QStringList{QString::number(portaPiso)} + l.args;
+        const QStringList espera = QStringList{QString::number(portaLaco)} + l.args;
         const QStringList janela = QStringList{QString::number(portaHost)} + l.args +
                                    QStringList{QStringLiteral("--login")};
-        // One round: the three, one after the other, with the same keys.
-        std::vector<std::map<std::string, double>> hs, rs, fs;
+        // One round: the four, one after the other, with the same keys.
+        std::vector<std::map<std::string, double>> hs, rs, fs, ls;
         for (int volta = 0; volta < voltas; ++volta) {
             auto r = rodaCliente(ref);
             auto f = rodaCliente(chao);
+            auto w = rodaCliente(espera);
             auto h = rodaCliente(janela);
-            if (r.empty() || f.empty() || h.empty()) break;
+            if (r.empty() || f.empty() || w.empty() || h.empty()) break;
             rs.push_back(std::move(r));
             fs.push_back(std::move(f));
+            ls.push_back(std::move(w));
             hs.push_back(std::move(h));
         }
         if (static_cast<int>(hs.size()) < voltas) {
@@ -186,20 +196,23 @@ int main(int argc, char** argv) {
             continue;
         }
         auto imprime = [&](const char* nome, const char* figura) {
-            std::vector<double> vh, vr, vf, hr, hf, fr;
+            std::vector<double> vh, vr, vf, vl, hr, hf, fr, lr;
             for (std::size_t k = 0; k < hs.size(); ++k) {
-                const double h = hs[k].at(figura), r = rs[k].at(figura), f = fs[k].at(figura);
+                const double h = hs[k].at(figura), r = rs[k].at(figura), f = fs[k].at(figura),
+                             w = ls[k].at(figura);
                 vh.push_back(h);
                 vr.push_back(r);
                 vf.push_back(f);
+                vl.push_back(w);
                 hr.push_back(razao(h, r));
                 hf.push_back(razao(h, f));
                 fr.push_back(razao(f, r));
+                lr.push_back(razao(w, r));
             }
             const auto [menor, maior] = std::minmax_element(hr.begin(), hr.end());
-            std::printf("%-52s %9.1f %9.1f %6.2f %5.2f-%5.2f | %9.1f %10.2f %9.2f\n", nome,
-                        mediana(vh), mediana(vr), mediana(hr), *menor, *maior, mediana(vf),
-                        mediana(hf), mediana(fr));
+            std::printf("%-52s %9.1f %9.1f %6.2f %5.2f-%5.2f | %9.1f %10.2f %9.2f | %9.1f %8.2f\n",
+                        nome, mediana(vh), mediana(vr), mediana(hr), *menor, *maior, mediana(vf),
+                        mediana(hf), mediana(fr), mediana(vl), mediana(lr));
         };
         imprime(l.nome, l.figura);
         if (l.args.contains(QStringLiteral("--gap-us"))) imprime("same: p99 (us)", "p99");
