@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -171,48 +172,50 @@ int main(int argc, char** argv) {
     std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s | %9s %8s\n", "figure", "host", "reference",
                 "ratio", "ratio range", "Qt floor", "host/floor", "floor/ref", "loop wait",
                 "wait/ref");
+    // The servers in the order of a round, each with its port.
+    enum { kRef, kPiso, kLaco, kHost, kServidores };
+    const std::array<quint16, kServidores> portas{portaRef, portaPiso, portaLaco, portaHost};
     int falhas = 0;
     for (const Linha& l : linhas) {
-        const QStringList ref = QStringList{QString::number(portaRef)} + l.args;
-        const QStringList chao = QStringList{QString::number(portaPiso)} + l.args;
-        const QStringList espera = QStringList{QString::number(portaLaco)} + l.args;
-        const QStringList janela = QStringList{QString::number(portaHost)} + l.args +
-                                   QStringList{QStringLiteral("--login")};
-        // One round: the four, one after the other, with the same keys.
-        std::vector<std::map<std::string, double>> hs, rs, fs, ls;
+        // One round: the four, one after the other, with the same keys; only
+        // the window's terminals log in first.
+        std::array<std::vector<std::map<std::string, double>>, kServidores> rodadas;
         for (int volta = 0; volta < voltas; ++volta) {
-            auto r = rodaCliente(ref);
-            auto f = rodaCliente(chao);
-            auto w = rodaCliente(espera);
-            auto h = rodaCliente(janela);
-            if (r.empty() || f.empty() || w.empty() || h.empty()) break;
-            rs.push_back(std::move(r));
-            fs.push_back(std::move(f));
-            ls.push_back(std::move(w));
-            hs.push_back(std::move(h));
+            std::array<std::map<std::string, double>, kServidores> desta;
+            bool falhou = false;
+            for (int s = 0; s < kServidores && !falhou; ++s) {
+                QStringList args = QStringList{QString::number(portas[s])} + l.args;
+                if (s == kHost) args << QStringLiteral("--login");
+                desta[s] = rodaCliente(args);
+                falhou = desta[s].empty();
+            }
+            if (falhou) break;
+            for (int s = 0; s < kServidores; ++s) rodadas[s].push_back(std::move(desta[s]));
         }
-        if (static_cast<int>(hs.size()) < voltas) {
+        if (static_cast<int>(rodadas[kHost].size()) < voltas) {
             ++falhas;
             continue;
         }
         auto imprime = [&](const char* nome, const char* figura) {
-            std::vector<double> vh, vr, vf, vl, hr, hf, fr, lr;
-            for (std::size_t k = 0; k < hs.size(); ++k) {
-                const double h = hs[k].at(figura), r = rs[k].at(figura), f = fs[k].at(figura),
-                             w = ls[k].at(figura);
-                vh.push_back(h);
-                vr.push_back(r);
-                vf.push_back(f);
-                vl.push_back(w);
-                hr.push_back(razao(h, r));
-                hf.push_back(razao(h, f));
-                fr.push_back(razao(f, r));
-                lr.push_back(razao(w, r));
-            }
+            auto valores = [&](int s) {
+                std::vector<double> v;
+                for (const auto& r : rodadas[s]) v.push_back(r.at(figura));
+                return v;
+            };
+            // Each round's own ratio, so that both sides of it ran side by side.
+            auto razoes = [&](int a, int b) {
+                const std::vector<double> va = valores(a), vb = valores(b);
+                std::vector<double> v;
+                for (std::size_t k = 0; k < va.size(); ++k) v.push_back(razao(va[k], vb[k]));
+                return v;
+            };
+            const std::vector<double> hr = razoes(kHost, kRef);
             const auto [menor, maior] = std::minmax_element(hr.begin(), hr.end());
             std::printf("%-52s %9.1f %9.1f %6.2f %5.2f-%5.2f | %9.1f %10.2f %9.2f | %9.1f %8.2f\n",
-                        nome, mediana(vh), mediana(vr), mediana(hr), *menor, *maior, mediana(vf),
-                        mediana(hf), mediana(fr), mediana(vl), mediana(lr));
+                        nome, mediana(valores(kHost)), mediana(valores(kRef)), mediana(hr), *menor,
+                        *maior, mediana(valores(kPiso)), mediana(razoes(kHost, kPiso)),
+                        mediana(razoes(kPiso, kRef)), mediana(valores(kLaco)),
+                        mediana(razoes(kLaco, kRef)));
         };
         imprime(l.nome, l.figura);
         if (l.args.contains(QStringLiteral("--gap-us"))) imprime("same: p99 (us)", "p99");
