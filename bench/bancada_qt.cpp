@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     QElapsedTimer relogio;
     relogio.start();
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pipeSinal) != 0) return 1;
-    struct sigaction sa {};
+    struct sigaction sa{};
     sa.sa_handler = aoSinal;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);

@@ -329,7 +329,7 @@ private:
         estado_ = Estado::indefinido;
     }
 
-    enum class Estado { indefinido, casa, naoCasa };
+    enum class Estado : std::uint8_t { indefinido, casa, naoCasa };
 
     const int codigo_;
     [[maybe_unused]] const bool vetores32_;

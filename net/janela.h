@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@ struct LogJanela {
 
 /// Where a closed item is printed: nowhere, or the terminal port chosen with
 /// the window's option buttons.
-enum class DestinoImpressao { Nenhum, Serial0, Serial1, Paralela };
+enum class DestinoImpressao : std::uint8_t { Nenhum, Serial0, Serial1, Paralela };
 
 /// The print options of the main window: `chkimprimir` and the three option
 /// buttons, read as one question at every call.

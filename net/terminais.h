@@ -5,7 +5,10 @@
 #include <string>
 
 /// The sale dialogue's states, one per terminal, stored in `Terminal::estado`.
-/// The values are the ones the slot table has always held.
+/// The values are the ones the slot table has always held. The base type stays
+/// std::int16_t although the values would fit a byte: the slot table stores the
+/// state as a signed 16-bit value, and a value read back must keep its width.
+// NOLINTNEXTLINE(performance-enum-size)
 enum class EstadoDialogo : std::int16_t {
     PromptOperador = 0,          ///< clear, "OPERADOR: ", start the code field
     CodigoOperador = 1,          ///< keys of the operator code

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
 
 echo "== formatting"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+bash scripts/formato.sh
 
 jobs=$(nproc)
 for preset in default sanitize; do

@@ -8,7 +8,7 @@
 #include "net/terminais.h"
 
 /// Auxiliary ports of a terminal that a pass-through frame can address.
-enum class PortaAuxiliar { Serial0, Serial1, Paralela };
+enum class PortaAuxiliar : std::uint8_t { Serial0, Serial1, Paralela };
 
 /// Escape sequences the host sends, named by what they do.
 namespace seq {

@@ -64,7 +64,7 @@ SinaisParaPipe::SinaisParaPipe() {
     if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return;
     leitura_ = p[0];
     gEscrita = p[1];
-    struct sigaction sa {};
+    struct sigaction sa{};
     sa.sa_handler = aoSinal;
     sigemptyset(&sa.sa_mask);
     for (int s : kSinais) sigaction(s, &sa, nullptr);

@@ -173,7 +173,7 @@ TEST(Dialogo, TextoDoPesoSegueOSeparadorDeMilhar) {
     };
     const struct {
         Regional regional;
-        std::string CasoPeso::*esperado;
+        std::string CasoPeso::* esperado;
     } regionais[] = {{{".", ","}, &CasoPeso::ponto}, {{",", "."}, &CasoPeso::virgula}};
 
     for (const auto& r : regionais) {
