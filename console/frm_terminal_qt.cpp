@@ -334,6 +334,21 @@ void FrmTerminal::criaControles() {
     };
     // Labels that size themselves to their text keep their top-left corner.
     auto ajustaAoTexto = [](QLabel* l) { l->resize(l->sizeHint()); };
+    // A label sized to its text in a font wider than Arial's metrics (DejaVu
+    // Sans, where no Arial-metric font is installed) would run past the
+    // window's right edge: it then ends where the log box ends, and where even
+    // the box's width is too short, its font gets smaller until the text fits.
+    auto mantemDentro = [&ajustaAoTexto](QLabel* l, const QRect& caixa) {
+        for (int px = l->font().pixelSize(); l->width() > caixa.width() && px > 6;) {
+            QFont f = l->font();
+            f.setPixelSize(--px);
+            l->setFont(f);
+            ajustaAoTexto(l);
+        }
+        if (l->geometry().right() > caixa.right()) {
+            l->move(std::max(caixa.left(), caixa.right() + 1 - l->width()), l->y());
+        }
+    };
 
     optImprimirSerial1_ = opcao("optImprimirSerial1", "Serial 1", twips(7560, 360, 1000, 195));
 
@@ -423,6 +438,7 @@ void FrmTerminal::criaControles() {
     QLabel* label8 = rotulo("Label8", kNotaBalanca, twips(6120, 720, 3870, 240));
     label8->setFont(fonteArial(true));
     ajustaAoTexto(label8);
+    mantemDentro(label8, text1_->geometry());
 
     rotulo("Label7", kContato4, twips(120, 6120, 4815, 255));
     rotulo("Label6", kContato3, twips(120, 5880, 4455, 255))->setWordWrap(true);
@@ -465,13 +481,30 @@ void FrmTerminal::ajustaMoldura() {
         ++tentativasMoldura_;
         QTimer::singleShot(50, this, [this] { ajustaMoldura(); });
     }
-    setFixedSize(kLarguraExterna - m.left() - m.right(), kAlturaExterna - m.top() - m.bottom());
+    // The outer size is the designed one where the frame leaves room for every
+    // control; a taller frame (a title bar drawn by Qt itself under Wayland,
+    // for one) makes the window grow by the difference instead of cutting the
+    // bottom lines.
+    const QRect controles = childrenRect();
+    setFixedSize(std::max(kLarguraExterna - m.left() - m.right(), controles.right() + 1),
+                 std::max(kAlturaExterna - m.top() - m.bottom(), controles.bottom() + 1));
     if (centrada_ && !conhecida) return;
     centrada_ = true;
     if (const QScreen* tela = screen(); tela != nullptr) {
         const QRect area = tela->availableGeometry();
         move(area.x() + (area.width() - kLarguraExterna) / 2,
              area.y() + (area.height() - kAlturaExterna) / 2);
+    }
+}
+
+void FrmTerminal::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The window has one size. Window decorations that offer a maximise button
+    // anyway (Qt's own under Wayland shows one whatever the window's flags
+    // say) get the window back to its normal state when it is pressed.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     }
 }
 

@@ -13,16 +13,16 @@
 set -euo pipefail
 
 pacotes=(
-  git cmake ninja-build g++ pkg-config
+  git cmake ninja-build g++ pkg-config dpkg-dev
   qt6-base-dev libgl-dev libglib2.0-dev fonts-liberation qt6-translations-l10n
   libvterm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy
   clang libclang-rt-dev llvm
+  weston qt6-wayland fontconfig fonts-dejavu-core
 )
 if [ "${1:-}" = "--with-x" ]; then
-  pacotes+=(xvfb xauth x11-apps x11-utils imagemagick openbox
-    weston qt6-wayland fontconfig fonts-dejavu-core)
+  pacotes+=(xvfb xauth x11-apps x11-utils imagemagick openbox)
 fi
 # Pinned so that every release gives the same verdict; optional, see above.
 fixados=(clang-format-19 clang-tidy-19)

@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
+#include <QWindow>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -188,5 +190,20 @@ struct Host {
 
 /// The terminal at 127.0.0.n.
 inline std::string loopback(int n) { return "127.0.0." + std::to_string(n); }
+
+/// Shows the window and waits until it is laid out in its frame: on a
+/// platform that draws a frame (a real X or Wayland display), until the frame
+/// is known and the window has had time to take its final size; offscreen,
+/// where no frame comes, as soon as it is visible.
+inline bool mostraNaMoldura(FrmTerminal& janela) {
+    janela.show();
+    if (!espera([&] { return janela.isVisible(); })) return false;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return true;
+    const bool moldura = espera(
+        [&] { return janela.windowHandle() && !janela.windowHandle()->frameMargins().isNull(); },
+        3000);
+    espera([] { return false; }, 200);  // the size set once the frame is known
+    return moldura;
+}
 
 }  // namespace apoio

@@ -31,8 +31,7 @@ bool linhaDesenhada(const QImage& img, QPoint de, QPoint ate) {
 
 TEST(Escala, ControlesInteirosEMoldurasCompletas) {
     apoio::Host h;
-    h.janela.show();
-    ASSERT_TRUE(apoio::espera([&] { return h.janela.isVisible(); }));
+    ASSERT_TRUE(apoio::mostraNaMoldura(h.janela));
     const qreal escala = h.janela.devicePixelRatioF();
     SCOPED_TRACE("scale " + std::to_string(escala));
 

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "apoio.h"
 
@@ -139,11 +142,28 @@ TEST(Janela, ControlesNaOrdemDeCriacaoENasPosicoes) {
     // Labels that size themselves to their text keep their top-left corner.
     for (auto [nome, canto] :
          {std::pair{"Label1", QPoint(11, 8)}, std::pair{"Label2", QPoint(344, 72)},
-          std::pair{"Label3", QPoint(8, 72)}, std::pair{"Label8", QPoint(408, 48)}}) {
+          std::pair{"Label3", QPoint(8, 72)}}) {
         auto* l = h.controle<QLabel>(nome);
         ASSERT_NE(l, nullptr) << nome;
         EXPECT_EQ(l->pos(), canto) << nome;
         EXPECT_EQ(l->size(), l->sizeHint()) << nome;
+    }
+    // The scale note keeps its corner when an Arial-metric font draws it; in a
+    // wider font (DejaVu Sans alone) its text runs further than the window,
+    // so it ends where the log box ends instead.
+    auto* nota = h.controle<QLabel>("Label8");
+    ASSERT_NE(nota, nullptr);
+    const QString familia = QFontInfo(nota->font()).family();
+    const bool metricaArial =
+        QStringList{"Arial", "Liberation Sans", "Arimo", "Nimbus Sans"}.contains(
+            familia, Qt::CaseInsensitive);
+    EXPECT_EQ(nota->y(), 48);
+    EXPECT_EQ(nota->size(), nota->sizeHint());
+    if (metricaArial) {
+        EXPECT_EQ(nota->pos(), QPoint(408, 48)) << familia.toStdString();
+    } else {
+        EXPECT_LE(nota->geometry().right(), 672) << familia.toStdString();
+        EXPECT_GE(nota->x(), 344) << familia.toStdString();
     }
     // The picture sizes itself to the logo, from its own top-left corner.
     auto* logo = h.controle<QLabel>("Picture1");
@@ -159,10 +179,17 @@ TEST(Janela, ControlesNaOrdemDeCriacaoENasPosicoes) {
 
 TEST(Janela, MolduraSemMaximizarETamanhoExterno) {
     apoio::Host h;
-    h.janela.show();
+    ASSERT_TRUE(apoio::mostraNaMoldura(h.janela));
     EXPECT_FALSE(h.janela.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(h.janela.windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_EQ(h.janela.frameGeometry().size(), QSize(682, 447));
+    // The designed outer size, frame included; a frame too tall or too wide
+    // for the controls makes the window grow just enough to hold them all.
+    const QRect controles = h.janela.childrenRect();
+    const QRect janela = h.janela.frameGeometry();
+    const QRect cliente = h.janela.geometry();
+    const int lados = janela.width() - cliente.width(), alto = janela.height() - cliente.height();
+    EXPECT_EQ(janela.size(), QSize(std::max(682, controles.right() + 1 + lados),
+                                   std::max(447, controles.bottom() + 1 + alto)));
     EXPECT_EQ(h.janela.palette().color(QPalette::Window), QColor(Qt::white));
 }
 
@@ -180,6 +207,25 @@ TEST(Janela, OperacoesLeemOsControlesEmWindows1252) {
     EXPECT_EQ(h.conectados(), (std::vector<std::string>{"127.0.0.2 - 1", "Conex\u00e3o - 2"}));
     h.janela.limpaConectados();
     EXPECT_TRUE(h.conectados().empty());
+}
+
+// The window has one size: a maximise button that a window decoration shows
+// anyway (Qt's own does under Wayland) leaves it as it was.
+TEST(Janela, MaximizarNaoMudaATamanho) {
+    // Under Wayland, Qt answers the compositor's maximised size with the
+    // window's fixed one, which weston takes as a protocol error and ends the
+    // connection; GNOME's compositor offers no maximising to a window of one
+    // size, so there the button does nothing.
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        GTEST_SKIP() << "weston ends a client that keeps its size when maximised";
+    }
+    apoio::Host h;
+    ASSERT_TRUE(apoio::mostraNaMoldura(h.janela));
+    const QSize antes = h.janela.size();
+    h.janela.showMaximized();
+    apoio::espera([] { return false; }, 300);  // the window system's answer
+    EXPECT_FALSE(h.janela.isMaximized());
+    EXPECT_EQ(h.janela.size(), antes);
 }
 
 }  // namespace
