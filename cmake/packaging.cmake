@@ -16,10 +16,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own texts (the log box's context menu, unusual socket errors) in the
-# desktop's language, and an Arial-metric font, which the window is laid out
-# for; the libraries found by SHLIBDEPS (named as the building release names
-# them) are added to it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation")
+# desktop's language, the platform plugins (X, offscreen) that Qt's GUI
+# library only recommends, and an Arial-metric font, which the window is laid
+# out for; the libraries found by SHLIBDEPS (named as the building release
+# names them) are added to it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation")
 # setcap, which the package's postinst uses to let the program bind port 1001.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
 

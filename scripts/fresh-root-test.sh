@@ -11,12 +11,19 @@
 # it mounts lives in a private mount namespace, so the kernel takes the mounts
 # away when the run ends, however it ends; the trap unmounts them first.
 #
-#   bash scripts/fresh-root-test.sh [RELEASE [ROOT_DIR]]
+#   bash scripts/fresh-root-test.sh [--pacote] [RELEASE [ROOT_DIR]]
+#       --pacote: also build the Debian package in the root and install and
+#       start it on a second brand-new root (ROOT_DIR-pacote)
 #       RELEASE: 12, 13, or a codename (default 12)
 #       ROOT_DIR: default build/fresh-root-CODENAME
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
+pacote=0
+if [ "${1:-}" = "--pacote" ]; then
+  pacote=1
+  shift
+fi
 versao=${1:-12}
 case "$versao" in
   12) versao=bookworm ;;
@@ -30,16 +37,18 @@ case "$versao" in
     ;;
 esac
 raiz=${2:-$repo/build/fresh-root-$versao}
+opcoes=()
+[ "$pacote" = 1 ] && opcoes=(--pacote)
 
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo -- bash "$repo/scripts/fresh-root-test.sh" "$versao" "$raiz"
+  exec sudo -- bash "$repo/scripts/fresh-root-test.sh" "${opcoes[@]}" "$versao" "$raiz"
 fi
 
 # Re-run inside a private mount namespace: no mount made below can outlive
 # the run or show on the host.
 if [ -z "${PDV_FRESH_ROOT_NS:-}" ]; then
   PDV_FRESH_ROOT_NS=1 exec unshare --mount --propagation private -- \
-    bash "$repo/scripts/fresh-root-test.sh" "$versao" "$raiz"
+    bash "$repo/scripts/fresh-root-test.sh" "${opcoes[@]}" "$versao" "$raiz"
 fi
 
 # The archive this machine installs from: the first Debian (non-security)
@@ -62,39 +71,26 @@ if [ -z "$arquivo" ]; then
   exit 1
 fi
 
+proprio=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+raizes=("$raiz")
+[ "$pacote" = 1 ] && raizes+=("$raiz-pacote")
+
 desmonta() {
   # Deepest first; -l so that a busy mount cannot keep the run from ending.
-  if [ -d "$raiz" ]; then
+  local r
+  for r in "${raizes[@]}"; do
+    [ -d "$r" ] || continue
     # grep finds nothing when nothing is mounted there, which is no failure.
-    findmnt -rn -o TARGET | { grep -F "$raiz/" || true; } | sort -r | while read -r m; do
+    findmnt -rn -o TARGET | { grep -F "$r/" || true; } | sort -r | while read -r m; do
       umount -l "$m" 2>/dev/null || true
     done
-  fi
+  done
 }
 trap desmonta EXIT
 
-# A root from an earlier run that was cut short may still be there: nothing is
-# mounted in it (the namespace ended), so it can go; --one-file-system keeps
-# rm on this file system whatever happens.
-desmonta
-rm -rf --one-file-system "$raiz"
-mkdir -p "$raiz"
-
-command -v debootstrap >/dev/null || {
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
-}
-
-echo "== fresh root: debootstrap $versao (minbase)"
-debootstrap --variant=minbase "$versao" "$raiz" "$arquivo" > "$raiz.debootstrap.log" 2>&1 || {
-  tail -40 "$raiz.debootstrap.log"
-  exit 1
-}
-
 # The same apt sources as this machine (security updates included), with its
 # own release's codename (bookworm, bookworm-updates, bookworm-security)
-# turned into the root's, and a name server to reach them.
-proprio=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# turned into the root's.
 troca() {
   if [ -n "$proprio" ] && [ "$proprio" != "$versao" ]; then
     sed -E "/^(Suites:|deb)/ s/\\<$proprio(-[a-z]+)?\\>/$versao\\1/g" "$1"
@@ -102,23 +98,80 @@ troca() {
     cat "$1"
   fi
 }
-rm -f "$raiz/etc/apt/sources.list" "$raiz"/etc/apt/sources.list.d/*
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -e "$f" ] && troca "$f" > "$raiz/etc/apt/sources.list.d/$(basename "$f")"
-done
-[ -e /etc/apt/sources.list ] && troca /etc/apt/sources.list > "$raiz/etc/apt/sources.list"
-cp -L /etc/resolv.conf "$raiz/etc/resolv.conf"
 
-mount -t proc proc "$raiz/proc"
-mount -t sysfs sysfs "$raiz/sys"
-mount --rbind /dev "$raiz/dev"
-mount -t tmpfs tmpfs "$raiz/tmp"
+# A brand-new root in $1: debootstrap, this machine's apt sources for the
+# release, a name server to reach them, and the kernel's file systems.
+nova_raiz() {
+  local r=$1
+  # A root from an earlier run that was cut short may still be there: nothing
+  # is mounted in it (the namespace ended), so it can go; --one-file-system
+  # keeps rm on this file system whatever happens.
+  rm -rf --one-file-system "$r"
+  mkdir -p "$r"
+  echo "== fresh root: debootstrap $versao (minbase) into $r"
+  debootstrap --variant=minbase "$versao" "$r" "$arquivo" > "$r.debootstrap.log" 2>&1 || {
+    tail -40 "$r.debootstrap.log"
+    exit 1
+  }
+  rm -f "$r/etc/apt/sources.list" "$r"/etc/apt/sources.list.d/*
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && troca "$f" > "$r/etc/apt/sources.list.d/$(basename "$f")"
+  done
+  [ -e /etc/apt/sources.list ] && troca /etc/apt/sources.list > "$r/etc/apt/sources.list"
+  cp -L /etc/resolv.conf "$r/etc/resolv.conf"
+  mount -t proc proc "$r/proc"
+  mount -t sysfs sysfs "$r/sys"
+  mount --rbind /dev "$r/dev"
+  mount -t tmpfs tmpfs "$r/tmp"
+}
+
+desmonta
+command -v debootstrap >/dev/null || {
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
+}
+nova_raiz "$raiz"
 
 echo "== fresh root: clone of HEAD"
 git clone -q --no-local "$repo" "$raiz/root/pdvhost"
 
+# A command in the root with a clean environment, from the clone.
+na_raiz() {
+  env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    TERM=dumb LANG=C.UTF-8 \
+    chroot "$1" bash -c "cd /root/pdvhost && $2"
+}
+
 echo "== fresh root: the README's test command"
-env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  TERM=dumb LANG=C.UTF-8 \
-  chroot "$raiz" bash -c 'cd /root/pdvhost && bash scripts/test.sh'
+na_raiz "$raiz" 'bash scripts/test.sh'
+
+# The README's start command builds the host and starts its window: here on a
+# headless Wayland compositor, stopped after 15 s (timeout's 124 means the
+# window was still running then).
+echo "== fresh root: the README's start command"
+rc=0
+na_raiz "$raiz" 'bash tests/integration/com_weston.sh timeout 15 bash scripts/run.sh' || rc=$?
+if [ "$rc" -ne 124 ]; then
+  echo "fresh-root: the start command ended with $rc before it was stopped" >&2
+  exit 1
+fi
+# With --pacote: the README's package, built in this root, installed with apt
+# on a second brand-new root, and started there.
+if [ "$pacote" = 1 ]; then
+  echo "== fresh root: the Debian package"
+  na_raiz "$raiz" 'cmake --build build/run && (cd build/run && cpack -G DEB)'
+  deb=$(ls "$raiz"/root/pdvhost/build/run/pdvhost_*.deb)
+  nova_raiz "$raiz-pacote"
+  mkdir -p "$raiz-pacote/root/pdvhost"
+  cp "$deb" "$raiz-pacote/root/pdvhost/"
+  na_raiz "$raiz-pacote" 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pdvhost_*.deb'
+  rc=0
+  na_raiz "$raiz-pacote" 'QT_QPA_PLATFORM=offscreen timeout 5 pdvhost' || rc=$?
+  if [ "$rc" -ne 124 ]; then
+    echo "fresh-root: the installed pdvhost ended with $rc before it was stopped" >&2
+    exit 1
+  fi
+  echo "== fresh root: the package installs and runs"
+fi
 echo "== fresh root ($versao): passed"
