@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, builds the host and starts
-# its window. From the repository's root, on Debian 12:
+# its window. From the repository's root, on Debian 12 or 13:
 #
 #   bash scripts/run.sh
 #
