@@ -8,13 +8,17 @@
 // look leaked. So thread-local storage is left out of the scan, and what the
 // loader allocates for it (__tls_get_addr) and glib's per-thread buffers kept
 // there are not reported. The full stack walk on allocation lets those
-// suppressions match: the fast walk stops inside the loader.
+// suppressions match: the fast walk stops inside the loader. Qt 6.8's desktop
+// services, which its Wayland platform creates once at start-up, keep a
+// pending D-Bus call's watcher that nothing frees before the program ends:
+// not reported either.
 
 // NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:*tls_get_addr*\n"
-           "leak:libglib-2.0.so\n";
+           "leak:libglib-2.0.so\n"
+           "leak:QGenericUnixServices::QGenericUnixServices\n";
 }
 // NOLINTEND(bugprone-reserved-identifier)
