@@ -146,6 +146,7 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
     };
 
     int tentados = 0;
+    int tentadosEm90 = 0;
     std::int64_t tiqueDoUltimo = -1;
     bool entrou = false;
     while (tentados < 10000 && tiques < 200000) {
@@ -173,6 +174,7 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
             }
         }
         if (tentados == 10000) break;
+        if (tiques == 90) tentadosEm90 = tentados;
         h.tique();
         ++tiques;
         for (Adivinho& a : adivinhos) {
@@ -190,6 +192,9 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
     EXPECT_EQ(tiqueDoUltimo, 5 + 10 + 20 + 40 + 80 + 160 + 301 * 320);
     EXPECT_EQ(tiqueDoUltimo, 96635);
     EXPECT_GE(tiqueDoUltimo, 24 * 60 * 60);
+    // In the first minute and a half, ten codes from each: five free, then
+    // at 0, 5, 15, 35 and 75 ticks; the eleventh comes at 155.
+    EXPECT_EQ(tentadosEm90, 32 * 10);
 
     // The log: one entry per connection when it starts to wait, then one per
     // code from the tenth on (each more than a minute after the last), never
