@@ -47,6 +47,26 @@ std::string naoETerminal(int n) {
     return junta(kNaoETerminalInicio, std::to_string(n), kNaoETerminalFim);
 }
 
+std::string duracao(std::int32_t segundos) {
+    auto parte = [](std::int32_t n, std::string_view um, std::string_view varios) {
+        return std::to_string(n).append(n == 1 ? um : varios);
+    };
+    const std::int32_t minutos = segundos / 60;
+    const std::int32_t resto = segundos % 60;
+    if (minutos == 0) return parte(segundos, kSegundo, kSegundos);
+    std::string r = parte(minutos, kMinuto, kMinutos);
+    if (resto != 0) r.append(kDuracaoE).append(parte(resto, kSegundo, kSegundos));
+    return r;
+}
+
+std::string tentativasOperador(std::uint32_t seguidos, std::string_view endereco,
+                               std::int32_t segundos) {
+    return junta(std::to_string(seguidos), kTentativasEndereco, endereco)
+        .append(kTentativasEspera)
+        .append(duracao(segundos))
+        .append(kTentativasFim);
+}
+
 std::string motivoArquivo(int erro) {
     switch (erro) {
         case ENOENT:

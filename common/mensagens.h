@@ -84,6 +84,27 @@ inline constexpr std::string_view kNaoETerminalFim = " n\xE3o \xE9 de um termina
 inline constexpr std::string_view kConexaoCaiu =
     "A conex\xE3o com o terminal caiu (terminal desligado ou falha na rede)";
 
+// --- Operator codes guessed ------------------------------------------------
+
+/// "N códigos de operador errados seguidos vieram do endereço A: o terminal
+/// agora espera D entre uma tentativa e outra (alguém pode estar tentando
+/// adivinhar um código)", when the wrong operator codes of an address start
+/// to hold it back, and while they go on. D is a duration, below.
+inline constexpr std::string_view kTentativasEndereco =
+    " c\xF3"
+    "digos de operador errados seguidos vieram do endere\xE7o ";
+inline constexpr std::string_view kTentativasEspera = ": o terminal agora espera ";
+inline constexpr std::string_view kTentativasFim =
+    " entre uma tentativa e outra (algu\xE9m pode estar tentando adivinhar um c\xF3"
+    "digo)";
+
+/// A duration: "1 segundo", "40 segundos", "1 minuto", "5 minutos e 20 segundos".
+inline constexpr std::string_view kSegundo = " segundo";
+inline constexpr std::string_view kSegundos = " segundos";
+inline constexpr std::string_view kMinuto = " minuto";
+inline constexpr std::string_view kMinutos = " minutos";
+inline constexpr std::string_view kDuracaoE = " e ";
+
 // --- Data files: the reason a file cannot be read ---------------------------
 
 inline constexpr std::string_view kArquivoNaoEncontrado =
@@ -122,6 +143,12 @@ std::string escutaPerdida(std::string_view motivo);
 std::string pedidoSumiu(std::int64_t pedido);
 /// Description of an accept on an index that is not a terminal socket.
 std::string naoETerminal(int n);
+/// A duration of `segundos` seconds, in minutes and seconds.
+std::string duracao(std::int32_t segundos);
+/// Description of an address held back after `seguidos` wrong operator codes
+/// in a row, which now waits `segundos` seconds between two codes.
+std::string tentativasOperador(std::uint32_t seguidos, std::string_view endereco,
+                               std::int32_t segundos);
 /// Why a data file cannot be opened or read, from the system's error number;
 /// a number without a text of its own is given as it is.
 std::string motivoArquivo(int erro);

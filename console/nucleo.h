@@ -5,6 +5,7 @@
 #include "common/regional.h"
 #include "data/arquivos.h"
 #include "net/conjunto_sockets.h"
+#include "net/guarda_operador.h"
 #include "net/janela.h"
 #include "net/servidor.h"
 #include "net/terminais.h"
@@ -24,15 +25,17 @@ struct Nucleo {
           editor(tabela, tela),
           arquivos(diretorio, janela),
           saida(tabela, janela, janela, tela),
-          dialogo(tabela, tela, editor, arquivos, saida, std::move(regional)),
+          guarda(tabela, sockets, janela),
+          dialogo(tabela, tela, editor, arquivos, saida, guarda, std::move(regional)),
           espera(tabela, sockets, dialogo),
-          servidor(tabela, sockets, janela, janela, dialogo) {}
+          servidor(tabela, sockets, janela, janela, dialogo, guarda) {}
 
     TabelaTerminais tabela;
     ComandosTela tela;
     EditorCampo editor;
     ArquivosDados arquivos;
     SaidaVenda saida;
+    GuardaOperador guarda;
     DialogoVenda dialogo;
     EsperaBalanca espera;
     ServidorConexoes servidor;

@@ -4,13 +4,10 @@
 
 #include "common/mensagens.h"
 #include "common/numero.h"
+#include "net/entrada_erro.h"
 
 namespace {
 // The window's log texts, as Windows-1252 bytes.
-constexpr std::string_view kConexao = "Conex\xE3o: ";
-// Kept on purpose, misspelt: what reads the log looks for "Dercrição: " (and
-// "Codigo: " without its accent); see docs/kept-behaviour.md.
-constexpr std::string_view kDercricao = "Dercri\xE7\xE3o: ";
 constexpr std::string_view kConexaoRecusada = "Conex\xE3o recusada: ";
 constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
 
@@ -28,15 +25,7 @@ constexpr std::string_view kRecusasOmitidasOutros =
 
 void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
                                     std::string_view descricao) {
-    std::string entrada = "\r\nERRO\r\n";
-    entrada += kConexao;
-    entrada += std::to_string(conexao);
-    entrada += "\r\nCodigo: ";
-    entrada += std::to_string(numero);
-    entrada += "\r\n";
-    entrada += kDercricao;
-    entrada += descricao;
-    log_.anexaLog(entrada);
+    log_.anexaLog(entradaErro(conexao, numero, descricao));
 }
 
 void ServidorConexoes::recusaConexao(std::int64_t pedido, const std::string& endereco) {
@@ -144,7 +133,10 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
 
 void ServidorConexoes::Server_DataArrival(std::int16_t i) {
     if (i < 1 || i > TabelaTerminais::kMaxTerminais) return;
-    const std::string dados = sockets_.leDados(i);
+    alimenta(i, sockets_.leDados(i));
+}
+
+void ServidorConexoes::alimenta(std::int16_t i, std::string_view dados) {
     tabela_.terminalAtual = static_cast<std::uint8_t>(i);
     for (char c : dados) {
         tabela_.tecla.assign(1, c);
@@ -182,4 +174,14 @@ void ServidorConexoes::Timer1_Timer() {
     recusas_.tique();  // the minute of the refusal log's bound
     // The listener takes up again the requests that a failed accept left waiting.
     if (aceiteFalhando_) sockets_.retomaAceite(0);
+    // A terminal held back after wrong operator codes whose Enter came during
+    // the wait gets that Enter now, as if it had just arrived: the operator
+    // prompt comes back at once.
+    for (const int n : guarda_.tique()) {
+        const std::uint8_t anterior = tabela_.terminalAtual;
+        const std::string tecla = tabela_.tecla;
+        alimenta(static_cast<std::int16_t>(n), "\r");
+        tabela_.terminalAtual = anterior;
+        tabela_.tecla = tecla;
+    }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "net/conjunto_sockets.h"
+#include "net/guarda_operador.h"
 #include "net/janela.h"
 #include "net/recusas.h"
 #include "net/terminais.h"
@@ -16,8 +17,13 @@
 class ServidorConexoes {
 public:
     ServidorConexoes(TabelaTerminais& tabela, ConjuntoSockets& sockets, PainelConexoes& painel,
-                     LogJanela& log, DialogoVenda& dialogo)
-        : tabela_(tabela), sockets_(sockets), painel_(painel), log_(log), dialogo_(dialogo) {}
+                     LogJanela& log, DialogoVenda& dialogo, GuardaOperador& guarda)
+        : tabela_(tabela),
+          sockets_(sockets),
+          painel_(painel),
+          log_(log),
+          dialogo_(dialogo),
+          guarda_(guarda) {}
 
     /// Click on `btIniciar`: start listening on "Inicia", stop on "Termina".
     void btIniciar_Click();
@@ -30,10 +36,14 @@ public:
     /// listener stops, as "Termina" does.
     void Server_Error(std::int16_t i, std::int32_t numero, std::string_view descricao);
     /// The window's one-second tick, after the scale's: counts the minute of the
-    /// refusal log's bound and retries a failed accept.
+    /// refusal log's bound, retries a failed accept, and counts down the waits
+    /// of addresses that typed wrong operator codes.
     void Timer1_Timer();
 
 private:
+    /// Feeds `dados` to the dialogue of terminal i a character at a time, then
+    /// the idle tick.
+    void alimenta(std::int16_t i, std::string_view dados);
     void registraErro(std::int32_t conexao, std::int32_t numero, std::string_view descricao);
     /// Stop: caption "Inicia", list emptied, every socket closed.
     void para();
@@ -48,6 +58,7 @@ private:
     PainelConexoes& painel_;
     LogJanela& log_;
     DialogoVenda& dialogo_;
+    GuardaOperador& guarda_;
     /// An accept failed and no terminal has been accepted since: the failure
     /// is logged once, however often the retries fail.
     bool aceiteFalhando_ = false;

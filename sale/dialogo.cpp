@@ -41,6 +41,9 @@ void DialogoVenda::TrataTerminais() {
             break;
 
         case EstadoDialogo::CodigoOperador: {
+            // While the terminal's address waits after wrong codes, no key is
+            // taken: the prompt shown at a reconnection gets no code either.
+            if (guarda_.segura()) break;
             if (editor_.Gtrtecla() != 1) break;
             if (vazioOuAbandonado(t.campo)) {
                 t.estado = EstadoDialogo::PromptOperador;
@@ -49,6 +52,7 @@ void DialogoVenda::TrataTerminais() {
             const auto codigo = numero::paraInt16(numero::valor(numero::apara(t.campo)));
             t.operador = arquivos_.operadorGet(codigo);
             if (!t.operador.empty()) {
+                guarda_.codigoCerto();
                 t.estado = EstadoDialogo::PromptProduto;
                 break;
             }
@@ -57,6 +61,7 @@ void DialogoVenda::TrataTerminais() {
             tela_.Gposcur(2, "1");
             tela_.Gescreve("NAO ENCONTRADO");
             t.estado = EstadoDialogo::OperadorNaoEncontrado;
+            guarda_.codigoErrado();
             break;
         }
 
@@ -147,6 +152,9 @@ void DialogoVenda::TrataTerminais() {
             break;
 
         case EstadoDialogo::OperadorNaoEncontrado:
+            // "NAO ENCONTRADO" stays while the address waits: keys are dropped,
+            // an Enter kept for the end of the wait.
+            if (guarda_.segura()) break;
             // Kept on purpose: no field is started, the key goes to the operator
             // field that has ended.
             if (editor_.Gtrtecla() == 1) t.estado = EstadoDialogo::PromptOperador;

@@ -2,6 +2,7 @@
 
 #include "common/regional.h"
 #include "data/arquivos.h"
+#include "net/guarda_operador.h"
 #include "net/terminais.h"
 #include "output/saida_venda.h"
 #include "terminal/comandos_tela.h"
@@ -9,16 +10,19 @@
 
 /// The sale dialogue every terminal runs: login, product, quantity or weight,
 /// close of the item. One call of `TrataTerminais` is one step for the terminal
-/// `terminalAtual`, with `tecla` as its input.
+/// `terminalAtual`, with `tecla` as its input. The operator codes it checks
+/// go past `guarda`, which holds back an address that keeps typing wrong ones.
 class DialogoVenda {
 public:
     DialogoVenda(TabelaTerminais& tabela, ComandosTela& tela, EditorCampo& editor,
-                 ArquivosDados& arquivos, SaidaVenda& saida, Regional regional)
+                 ArquivosDados& arquivos, SaidaVenda& saida, GuardaOperador& guarda,
+                 Regional regional)
         : tabela_(tabela),
           tela_(tela),
           editor_(editor),
           arquivos_(arquivos),
           saida_(saida),
+          guarda_(guarda),
           regional_(std::move(regional)) {}
 
     void TrataTerminais();
@@ -33,5 +37,6 @@ private:
     EditorCampo& editor_;
     ArquivosDados& arquivos_;
     SaidaVenda& saida_;
+    GuardaOperador& guarda_;
     Regional regional_;
 };

@@ -10,13 +10,16 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/mensagens.h"
 #include "console/nucleo.h"
 #include "fakes.h"
+#include "modelo_tentativas.h"
 
 /// Sets the read buffer of the lookups of a run.
 struct ArquivosDadosTeste {
@@ -188,9 +191,10 @@ bool ehQuantidadeDigitada(std::string_view q) {
 /// The recording socket set, which also refuses anything the core must never
 /// ask: an index outside the table, a send to a connection that is not open,
 /// an empty send, a print frame cut in two, an accept of a request that is
-/// not pending.
+/// not pending. What it sends feeds the model of wrong operator codes.
 struct SocketsVigiados : FakeSockets {
     TabelaTerminais* tabela = nullptr;
+    ModeloTentativas* tentativas = nullptr;
     ResultadoSocket resultadoAccept;
     int escutas = 0;  // listen calls so far
 
@@ -282,6 +286,7 @@ struct SocketsVigiados : FakeSockets {
             }
             ++resumo().envios[tipo];
         }
+        if (const char* oque = tentativas->enviado(n, sockets[n].remoto, texto)) conta(oque);
         FakeSockets::envia(n, texto);
     }
 
@@ -298,6 +303,7 @@ struct SocketsVigiados : FakeSockets {
 /// of the current terminal's item, or an error entry.
 struct JanelaVigiada : FakeJanela {
     TabelaTerminais* tabela = nullptr;
+    ModeloTentativas* tentativas = nullptr;
     std::filesystem::path diretorio;
     std::string separadorMilhar;
 
@@ -340,6 +346,7 @@ struct JanelaVigiada : FakeJanela {
                 !comeca(r.substr(i), "\r\nCodigo: ")) {
                 viola("an error entry of no connection: " + visivel(resto));
             }
+            if (comeca(r.substr(i), "\r\nCodigo: -2\r\n")) confereTentativas(resto);
             return;
         }
         if (comeca(resto, kArquivo)) {
@@ -352,6 +359,21 @@ struct JanelaVigiada : FakeJanela {
             }
         }
         viola("an error entry of an unknown kind: " + visivel(resto));
+    }
+
+    /// An entry of wrong operator codes: due by the model, and exactly its
+    /// text, so no code typed can be in it.
+    void confereTentativas(std::string_view resto) const {
+        const std::optional<ModeloTentativas::Devida> d = tentativas->tomaDevida();
+        if (!d) viola("an entry of wrong codes that no wrong code called for: " + visivel(resto));
+        const std::string esperado = entradaErro(
+            d->slot, -2, mensagens::tentativasOperador(d->seguidos, d->endereco, d->espera));
+        if (std::string(kErro) + std::string(resto) != esperado) {
+            viola("an entry of wrong codes not as due: " + visivel(resto) + " instead of " +
+                  visivel(esperado));
+        }
+        conta(d->comeca ? "wrong codes logged: the wait starts"
+                        : "wrong codes logged: a minute on");
     }
 };
 
@@ -422,7 +444,9 @@ public:
     Execucao(const std::filesystem::path& diretorio, Regional r)
         : nucleo_(janela_, sockets_, diretorio, r) {
         sockets_.tabela = &nucleo_.tabela;
+        sockets_.tentativas = &tentativas_;
         janela_.tabela = &nucleo_.tabela;
+        janela_.tentativas = &tentativas_;
         janela_.diretorio = diretorio;
         janela_.separadorMilhar = r.separadorMilhar;
         // The files are small: a small buffer reads them as well (lines that
@@ -479,10 +503,48 @@ private:
     std::size_t anexosNovos() const { return janela_.anexos.size() - anexosAntes_; }
 
     /// The window's one-second timer: the scale tick, then the connection
-    /// server's (the refusal log's minute, the retry of a failed accept).
+    /// server's (the refusal log's minute, the retry of a failed accept, the
+    /// waits after wrong operator codes). A tick sends a scale request to a
+    /// terminal that waits for its scale, and the operator prompt to one
+    /// showing "NAO ENCONTRADO" whose wait ends with an Enter kept; nothing else.
     void tique() {
+        std::set<int> prompts;  // due
+        std::set<int> talvez;   // allowed
+        for (const ModeloTentativas::Fim& f : tentativas_.tique()) {
+            const int n = slotDe(f.endereco);
+            if (n != 0 && sockets_.conectado(n) &&
+                nucleo_.tabela.terminais[static_cast<std::size_t>(n)].estado ==
+                    EstadoDialogo::OperadorNaoEncontrado) {
+                (f.certo ? prompts : talvez).insert(n);
+            }
+        }
+        sockets_.enviados.clear();
         nucleo_.espera.Timer1_Timer();
         nucleo_.servidor.Timer1_Timer();
+        const std::vector<std::string> prompt = {"\x1b[H\x1b[J", "OPERADOR: "};
+        const std::vector<std::string> pedePeso = {"\x1b[?24h\x1b[5i\x05\x1b[4i"};
+        for (const auto& [n, envios] : sockets_.enviados) {
+            if (envios.empty() || envios == pedePeso) continue;
+            if (envios != prompt || (prompts.erase(n) == 0 && talvez.erase(n) == 0)) {
+                std::string todos;
+                for (const std::string& e : envios) todos += " [" + visivel(e) + "]";
+                viola("a tick sent" + todos + " to terminal " + std::to_string(n) + " in estado " +
+                      std::to_string(numeroEstado(
+                          nucleo_.tabela.terminais[static_cast<std::size_t>(n)].estado)));
+            }
+            conta("operator prompt back at the end of a wait (tick)");
+        }
+        if (!prompts.empty()) viola("a wait ended with an Enter kept, and no prompt came back");
+        if (anexosNovos() != 0) viola("a tick wrote to the log");
+    }
+
+    /// The terminal slot in use whose address is `endereco`; 0 if none.
+    int slotDe(const std::string& endereco) {
+        for (int n = 1; n <= nucleo_.tabela.qtdConexoes; ++n) {
+            const auto s = sockets_.sockets.find(n);
+            if (s != sockets_.sockets.end() && s->second.remoto == endereco) return n;
+        }
+        return 0;
     }
 
     void pedido(Leitor& l) {
@@ -556,7 +618,8 @@ private:
         const std::vector<std::string> prompt = {"\x1b[H\x1b[J", "OPERADOR: "};
         if (sockets_.enviados[slot] != prompt) viola("a new terminal not greeted with the prompt");
         if (anexosNovos() != 0) viola("an accepted connection wrote to the log");
-        conta("connection accepted");
+        conta(tentativas_.esperando(e) ? "connection accepted while its address waits"
+                                       : "connection accepted");
     }
 
     void dados(Leitor& l) {
@@ -580,10 +643,35 @@ private:
             return;
         }
         const int n = abertos[b % abertos.size()];
+        const std::string endereco = sockets_.sockets[n].remoto;
+        const bool esperava = tentativas_.esperando(endereco);
+        const Terminal antes = nucleo_.tabela.terminais[static_cast<std::size_t>(n)];
+        const std::size_t enviosAntes = sockets_.enviados[n].size();
         sockets_.sockets[n].pendente = std::string(bloco);
+        tentativas_.entregando(bloco);
         nucleo_.servidor.Server_DataArrival(static_cast<std::int16_t>(n));
+        tentativas_.entregando({});
         if (!sockets_.sockets[n].pendente.empty()) viola("an arrival left data unread");
         if (nucleo_.tabela.tecla != std::string(1, '\0')) viola("an arrival left a key behind");
+        if (esperava) {
+            // The address waits after wrong codes: no key is taken, nothing
+            // echoed, nothing logged; only an Enter after "NAO ENCONTRADO" is
+            // kept for the end of the wait.
+            const Terminal& t = nucleo_.tabela.terminais[static_cast<std::size_t>(n)];
+            if (sockets_.enviados[n].size() != enviosAntes || anexosNovos() != 0) {
+                viola("a terminal whose address waits was answered");
+            }
+            if (t.estado != antes.estado || t.campo != antes.campo || t.posicao != antes.posicao ||
+                t.editando != antes.editando) {
+                viola("a key was taken while its address waits");
+            }
+            const bool naoEncontrado = antes.estado == EstadoDialogo::OperadorNaoEncontrado;
+            if (tentativas_.bloqueado(endereco, naoEncontrado, bloco)) {
+                conta("Enter kept during a wait");
+            }
+            conta(bloco.empty() ? "idle tick while its address waits"
+                                : "block dropped: its address waits");
+        }
         conta(bloco.empty() ? "arrival of an empty block" : "arrival of a block");
     }
 
@@ -727,7 +815,15 @@ private:
                 viola("an open connection above qtdConexoes" + onde());
             }
             if (n <= t.qtdConexoes) observaEstado(n, estado);
+            // An address that waits can only have typed a wrong code, or have
+            // come back since: its terminal is at the operator prompt.
+            if (n <= t.qtdConexoes && tentativas_.esperando(sockets_.sockets[n].remoto) &&
+                r.estado != EstadoDialogo::CodigoOperador &&
+                r.estado != EstadoDialogo::OperadorNaoEncontrado) {
+                viola("estado " + std::to_string(estado) + " while its address waits" + onde());
+            }
         }
+        confereTentativas();
         std::set<std::string> enderecos;
         for (const auto& [n, s] : sockets_.sockets) {
             if (n < 0 || n > TabelaTerminais::kMaxTerminais) {
@@ -740,6 +836,28 @@ private:
         if (resumo().ativo) ++resumo().eventos;
     }
 
+    /// The host's counts of wrong operator codes against the model: the
+    /// same addresses, counts and waits, and every entry due written.
+    void confereTentativas() {
+        if (tentativas_.tomaFalta())
+            viola("a wrong operator code that called for an entry got none");
+        const TentativasOperador& t = nucleo_.guarda.tentativas();
+        if (t.tamanho() != tentativas_.enderecos().size()) {
+            viola("the host remembers " + std::to_string(t.tamanho()) +
+                  " addresses with wrong codes, " + std::to_string(tentativas_.enderecos().size()) +
+                  " expected");
+        }
+        for (const auto& [e, m] : tentativas_.enderecos()) {
+            if (t.seguidos(e) != m.seguidos || t.esperaRestante(e) != m.espera) {
+                viola("the host counts " + std::to_string(t.seguidos(e)) + " wrong codes and " +
+                      std::to_string(t.esperaRestante(e)) + " ticks of wait for " + visivel(e) +
+                      ", the model " + std::to_string(m.seguidos) + " and " +
+                      std::to_string(m.espera));
+            }
+        }
+    }
+
+    ModeloTentativas tentativas_;
     SocketsVigiados sockets_;
     JanelaVigiada janela_;
     Nucleo nucleo_;

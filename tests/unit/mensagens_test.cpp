@@ -57,6 +57,33 @@ TEST(Mensagens, DescricoesDaPortaEDasConexoes) {
     }
 }
 
+TEST(Mensagens, CodigosDeOperadorErradosComADuracaoDaEspera) {
+    EXPECT_EQ(mensagens::tentativasOperador(6, "192.168.0.23", 5),
+              "6 c\xF3"
+              "digos de operador errados seguidos vieram do endere\xE7o 192.168.0.23: o terminal "
+              "agora espera 5 segundos entre uma tentativa e outra (algu\xE9m pode estar tentando "
+              "adivinhar um c\xF3"
+              "digo)");
+    const struct {
+        std::int32_t segundos;
+        std::string texto;
+    } casos[] = {
+        {0, "0 segundos"},
+        {1, "1 segundo"},
+        {5, "5 segundos"},
+        {59, "59 segundos"},
+        {60, "1 minuto"},
+        {61, "1 minuto e 1 segundo"},
+        {80, "1 minuto e 20 segundos"},
+        {120, "2 minutos"},
+        {320, "5 minutos e 20 segundos"},
+        {3600, "60 minutos"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(mensagens::duracao(c.segundos), c.texto) << c.segundos;
+    }
+}
+
 TEST(Mensagens, MotivoDoArquivoPorNumeroDoSistema) {
     const std::string permissao =
         "sem permiss\xE3o para ler o arquivo: libere a leitura dele para o usu\xE1rio que usa o "

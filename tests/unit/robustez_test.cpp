@@ -34,6 +34,10 @@ TEST(Robustez, BytesAoAcasoNuncaQuebramODialogo) {
             std::string bloco;
             const unsigned tamanho = gerador() % 9;  // an empty read too
             for (unsigned i = 0; i < tamanho; ++i) bloco.push_back(tecla());
+            // Now and then the operator types the code the file holds: random
+            // keys are wrong codes too, and an address held back for them gets
+            // in again once its wait is over.
+            if (gerador() % 16 == 0) bloco = "1234";
             for (const std::string& envio : h.recebe(slots[k], bloco)) {
                 ASSERT_FALSE(envio.empty()) << "an empty send at step " << passo;
             }

@@ -93,8 +93,12 @@ struct Host {
     /// scale, with the countdown at 4. Its sends are dropped.
     void aguardaPeso(int n) { recebe(n, "205\r"); }
 
-    /// One tick of the timer.
-    void tique() { nucleo.espera.Timer1_Timer(); }
+    /// One tick of the timer, handled as the window does: the scale wait's,
+    /// then the connection server's.
+    void tique() {
+        nucleo.espera.Timer1_Timer();
+        nucleo.servidor.Timer1_Timer();
+    }
 
     Terminal& terminal(int n) { return nucleo.tabela.terminais.at(static_cast<std::size_t>(n)); }
 

@@ -47,6 +47,22 @@ def porta(texto):
 
 REGIONAL = bytes([0])  # thousands "." and decimal ","
 
+
+def errados(n, alvo=0, primeiro=9000):
+    """n wrong operator codes in a row, each dismissed with Enter."""
+    return b"".join(dados("%04d" % (primeiro + k), alvo) + dados("\r", alvo) for k in range(n))
+
+
+# A guesser's run: five free wrong codes, then waits of 5, 10, 20, 40, 80,
+# 160 and 320 ticks, each ended with the Enter kept during it.
+ESPERAS = [5, 10, 20, 40, 80, 160, 320, 320]
+
+
+def adivinha(alvo=0, esperas=ESPERAS):
+    return errados(5, alvo) + b"".join(
+        dados("%04d" % (9100 + k), alvo) + dados("\r", alvo) + TIQUE * w
+        for k, w in enumerate(esperas))
+
 NUCLEO = {
     "venda_contada": REGIONAL + pedido(0) + dados("1234") + dados("101\r") + dados("3\r")
     + dados("x"),
@@ -62,6 +78,23 @@ NUCLEO = {
     "operador_e_teclas": bytes([1]) + pedido(0) + dados("99") + dados("\r")
     + dados("7\x1b\x1b") + dados("12\x08\x0834") + dados("1.2/\r") + dados("\x1b")
     + dados("\r") + dados(b"\x00\xff\x1b[5i", 0xF3),
+    # Six wrong codes: the sixth holds the address back; keys dropped, the
+    # Enter kept, the prompt back after five ticks, then the right code.
+    "adivinha_espera": REGIONAL + pedido(0) + errados(6) + dados("1234") + TIQUE * 5
+    + dados("1234") + dados("101\r") + dados("1\r"),
+    # The waits up to their cap, with an entry a minute, while another
+    # terminal mistypes twice and sells by weight.
+    "adivinha_teto": REGIONAL + pedido(0) + pedido(1) + errados(2, 1, 4000) + dados("1234", 1)
+    + dados("205\r", 1) + adivinha(0) + dados(b"\x0201234\x03", 1),
+    # The count outlives reconnections, Termina and Inicia; a reconnection
+    # during the wait gets the prompt and no key is taken.
+    "adivinha_reconecta": REGIONAL + pedido(2) + errados(5) + pedido(2) + errados(1)
+    + pedido(2) + dados("1234") + TIQUE * 3 + clique() + clique() + pedido(2) + dados("1234")
+    + TIQUE * 3 + errados(1) + TIQUE * 10 + dados("0001"),
+    # A short code held back: digits during the wait are dropped, after it they
+    # fill the old field.
+    "adivinha_curto": bytes([1]) + pedido(3) + errados(5) + dados("55\r") + dados("12")
+    + TIQUE * 6 + dados("1") + dados("2") + dados("0001"),
     "impressao_portas": bytes([2]) + pedido(9) + dados("0001") + opcoes(True, 2)
     + dados("101\r") + dados("1\r") + dados("x") + opcoes(True, 0) + dados("1\r")
     + dados("12/4\r") + dados("x") + dados("\x1b") + dados("2\r") + TIQUE

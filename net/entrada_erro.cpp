@@ -1,0 +1,20 @@
+#include "net/entrada_erro.h"
+
+namespace {
+constexpr std::string_view kConexao = "Conex\xE3o: ";
+// Kept on purpose, misspelt: what reads the log looks for "Dercrição: " (and
+// "Codigo: " without its accent); see docs/kept-behaviour.md.
+constexpr std::string_view kDercricao = "Dercri\xE7\xE3o: ";
+}  // namespace
+
+std::string entradaErro(std::int32_t conexao, std::int32_t numero, std::string_view descricao) {
+    std::string entrada = "\r\nERRO\r\n";
+    entrada += kConexao;
+    entrada += std::to_string(conexao);
+    entrada += "\r\nCodigo: ";
+    entrada += std::to_string(numero);
+    entrada += "\r\n";
+    entrada += kDercricao;
+    entrada += descricao;
+    return entrada;
+}

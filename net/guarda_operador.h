@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/conjunto_sockets.h"
+#include "net/janela.h"
+#include "net/tentativas.h"
+#include "net/terminais.h"
+
+/// The operator login held back against guessing, for the current terminal:
+/// the dialogue asks it before it takes a key at the operator prompt and
+/// tells it each code it has checked; the connection server's tick asks it
+/// which terminals get their prompt back. Counts and waits belong to the
+/// terminal's address (`TentativasOperador`); when an address starts to wait,
+/// and then at most once a minute while it goes on, the log gets an error
+/// entry for its connection saying so. No code, right or wrong, is ever
+/// written.
+class GuardaOperador {
+public:
+    /// Number of the log entry: none of the socket set's numbers, and no
+    /// operator code either, so that the entry cannot be read as one.
+    static constexpr std::int32_t kCodigoEntrada = -2;
+
+    GuardaOperador(TabelaTerminais& tabela, ConjuntoSockets& sockets, LogJanela& log)
+        : tabela_(tabela), sockets_(sockets), log_(log) {}
+
+    /// True when the key in `tecla` is dropped, without echo: the address of
+    /// the current terminal waits. An Enter dropped after "NAO ENCONTRADO" is
+    /// kept, and brings the prompt back when the wait ends.
+    bool segura();
+    /// The code just checked on the current terminal is not in the operator
+    /// file.
+    void codigoErrado();
+    /// The code just checked on the current terminal is an operator's.
+    void codigoCerto();
+    /// One tick of the one-second timer. Answers the slots, lowest first,
+    /// whose wait has just ended while they show "NAO ENCONTRADO" with an
+    /// Enter kept: each is to get that Enter now.
+    std::vector<int> tique();
+
+    /// The counts, as they stand.
+    const TentativasOperador& tentativas() const { return tentativas_; }
+
+private:
+    std::string enderecoAtual() { return sockets_.remoteHostIP(tabela_.terminalAtual); }
+    /// True when a terminal slot in use has `endereco` as its address.
+    bool ocupaSlot(const std::string& endereco);
+
+    TabelaTerminais& tabela_;
+    ConjuntoSockets& sockets_;
+    LogJanela& log_;
+    TentativasOperador tentativas_;
+};

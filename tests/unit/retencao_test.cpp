@@ -1,0 +1,294 @@
+// Transcripts of wrong operator codes at a terminal: the first five answered
+// as they always were, then each one holding its address back before the
+// operator prompt comes back; keys dropped meanwhile, the count kept across
+// reconnections and forgotten at a right code, the log told, and nobody else
+// slowed down.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "transcricao.h"
+
+namespace {
+
+using transcricao::confere;
+using transcricao::Host;
+using transcricao::Passo;
+using transcricao::registroLog;
+using Envios = std::vector<std::string>;
+
+const Envios kNaoEncontrado = {
+    "*", "*", "*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"};
+const Envios kPromptOperador = {"\x1b[H\x1b[J", "OPERADOR: "};
+const Envios kLogado = {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "};
+
+/// The log entry of connection n whose address `endereco` has typed
+/// `seguidos` wrong codes in a row and now waits `espera`.
+std::string entrada(int n, const std::string& seguidos, const std::string& endereco,
+                    const std::string& espera) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(n) +
+           "\r\nCodigo: -2\r\nDercri\xE7\xE3o: " + seguidos +
+           " c\xF3"
+           "digos de operador errados seguidos vieram do endere\xE7o " +
+           endereco + ": o terminal agora espera " + espera +
+           " entre uma tentativa e outra (algu\xE9m pode estar tentando adivinhar um c\xF3"
+           "digo)";
+}
+
+/// Five wrong codes on connection n, each answered and dismissed with Enter
+/// at once, as always.
+void cincoErrados(Host& h, int n) {
+    for (const char* codigo : {"9999", "0000", "4321", "0001", "1235"}) {
+        SCOPED_TRACE(codigo);
+        confere(h, n, {{codigo, kNaoEncontrado}, {"\r", kPromptOperador}});
+    }
+}
+
+/// `n` ticks; answers the sends on connection `slot` during them, each tick's
+/// sends after the previous ones.
+Envios tiques(Host& h, int slot, int n) {
+    Envios envios;
+    for (int k = 0; k < n; ++k) {
+        h.tique();
+        for (std::string& e : h.sockets.tomaEnviados(slot)) envios.push_back(std::move(e));
+    }
+    return envios;
+}
+
+TEST(Retencao, CincoPrimeirosCodigosErradosComoSempre) {
+    Host h;
+    ASSERT_EQ(h.conecta("127.0.0.2"), 1);
+    h.sockets.tomaEnviados(1);
+    // Codes of four digits and shorter ones, each with the bytes it has always
+    // had and nothing in the log.
+    confere(h, 1,
+            {
+                {"9999", kNaoEncontrado},
+                {"\r", kPromptOperador},
+                {"55\r", {"*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"}},
+                {"1", {"*"}},
+                {"2", {"*", "\x1b[H\x1b[J", "OPERADOR: "}},
+                {"0000", kNaoEncontrado},
+                {"5", {}},
+                {"\r", {"\x1b[H\x1b[J", "OPERADOR: "}},
+                {"4321\r0001",
+                 {"*", "*", "*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO",
+                  "\x1b[H\x1b[J", "OPERADOR: ", "*", "*", "*"}},
+                {"\r", {"\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"}},
+                {"\r", kPromptOperador},
+            });
+    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 5u);
+    EXPECT_FALSE(h.nucleo.guarda.tentativas().esperando("127.0.0.2"));
+    EXPECT_TRUE(tiques(h, 1, 400).empty());
+}
+
+TEST(Retencao, PrimeiroCodigoRetidoEsperaCincoTiques) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    cincoErrados(h, 1);
+    // The sixth: the same screen, one entry in the log; then nothing is taken,
+    // nothing echoed, until the fifth tick brings the prompt back for the Enter
+    // that came meanwhile.
+    confere(h, 1,
+            {
+                {"5555", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}},
+                {"\r", {}},
+                {"1234", {}},
+                {"\x1b\x1b\x08", {}},
+                {"\r", {}},
+            });
+    EXPECT_TRUE(tiques(h, 1, 4).empty());
+    EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);
+    EXPECT_TRUE(h.tomaAnexos().empty());
+    // A right code after the wait logs in at once, and the count is forgotten.
+    confere(h, 1, {{"1234", kLogado}});
+    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 0u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().tamanho(), 0u);
+}
+
+struct CasoFimDaEspera {
+    const char* nome;
+    std::string codigo;          // the sixth wrong code
+    Envios resposta;             // what it gets
+    std::vector<Passo> durante;  // blocks during the wait
+    Envios fim;                  // what the tick that ends the wait sends
+    std::vector<Passo> depois;   // blocks after it
+};
+
+TEST(Retencao, FimDaEspera) {
+    const Envios naoEncontradoCurto = {"*",        "*",           "\x1b[H\x1b[J",
+                                       "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"};
+    const CasoFimDaEspera casos[] = {
+        {"Enter during the wait: the prompt comes with the tick",
+         "5555",
+         kNaoEncontrado,
+         {{"7\r", {}}},
+         kPromptOperador,
+         {{"1234", kLogado}}},
+        {"no Enter during the wait: the next Enter brings the prompt",
+         "5555",
+         kNaoEncontrado,
+         {{"7", {}}, {"\x1b", {}}},
+         {},
+         {{"5", {}}, {"\r", kPromptOperador}, {"12\r", {"*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}}},
+        {"Enter before the last key of the wait: still kept",
+         "5555",
+         kNaoEncontrado,
+         {{"\r", {}}, {"9", {}}, {"\x1b", {}}},
+         kPromptOperador,
+         {{"0012", kLogado}}},
+        {"a short code: after the wait digits fill the old field as always",
+         "55\r",
+         naoEncontradoCurto,
+         {{"12", {}}},
+         {},
+         {{"1", {"*"}}, {"2", {"*", "\x1b[H\x1b[J", "OPERADOR: "}}}},
+        {"ESC after the wait erases and abandons as always",
+         "55\r",
+         naoEncontradoCurto,
+         {},
+         {},
+         {{"\x1b", {"\x08 \x08", "\x08 \x08"}}, {"\x1b", kPromptOperador}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Host h;
+        h.conecta("127.0.0.3");
+        h.sockets.tomaEnviados(1);
+        cincoErrados(h, 1);
+        confere(h, 1, {{c.codigo, c.resposta, {entrada(1, "6", "127.0.0.3", "5 segundos")}}});
+        confere(h, 1, c.durante);
+        EXPECT_TRUE(tiques(h, 1, 4).empty());
+        EXPECT_EQ(tiques(h, 1, 1), c.fim);
+        EXPECT_TRUE(tiques(h, 1, 10).empty());
+        confere(h, 1, c.depois);
+    }
+}
+
+TEST(Retencao, DoisErradosEDepoisOCertoEntraNaHora) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    confere(h, 1,
+            {
+                {"1243", kNaoEncontrado},
+                {"\r", kPromptOperador},
+                {"2134", kNaoEncontrado},
+                {"\r", kPromptOperador},
+                {"1234", kLogado},
+                {"\x1b", kPromptOperador},  // logged out: the count starts again
+            });
+    cincoErrados(h, 1);
+    confere(h, 1, {{"9876", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}}});
+}
+
+TEST(Retencao, ContagemEEsperaSobrevivemAReconexaoEATerminaInicia) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    cincoErrados(h, 1);
+    // Coming back resets the slot, not the count: the sixth code is held.
+    ASSERT_EQ(h.conecta("127.0.0.2"), 1);
+    EXPECT_EQ(h.sockets.tomaEnviados(1), kPromptOperador);
+    confere(h, 1, {{"8888", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}}});
+    confere(h, 1, {{"\r", {}}});
+
+    // Coming back during the wait shows the prompt as ever, but no key is
+    // taken until the wait is over; the Enter kept before is void.
+    ASSERT_EQ(h.conecta("127.0.0.2"), 1);
+    EXPECT_EQ(h.sockets.tomaEnviados(1), kPromptOperador);
+    confere(h, 1, {{"1234", {}}, {"\r", {}}});
+    EXPECT_TRUE(tiques(h, 1, 5).empty());
+    confere(h, 1, {{"7777", kNaoEncontrado}, {"\r", {}}});  // the seventh waits 10
+    EXPECT_TRUE(h.tomaAnexos().empty());                    // within the minute
+
+    // "Termina" and "Inicia" clear nothing of it.
+    h.nucleo.servidor.btIniciar_Click();
+    h.nucleo.servidor.btIniciar_Click();
+    ASSERT_EQ(h.janela.caption, "Termina");
+    EXPECT_TRUE(tiques(h, 1, 3).empty());
+    ASSERT_EQ(h.conecta("127.0.0.2"), 1);
+    EXPECT_EQ(h.sockets.tomaEnviados(1), kPromptOperador);
+    confere(h, 1, {{"1234", {}}});
+    EXPECT_TRUE(tiques(h, 1, 7).empty());
+    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 7u);
+    confere(h, 1, {{"6666", kNaoEncontrado}, {"\r", {}}});
+    EXPECT_TRUE(tiques(h, 1, 19).empty());
+    EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);  // the eighth waits 20
+    confere(h, 1, {{"1234", kLogado}});
+}
+
+TEST(Retencao, OutrosTerminaisNaoEsperam) {
+    Host h;
+    const int atacante = h.conecta("127.0.0.2");
+    const int pesando = h.logado("127.0.0.3");
+    const int balcao = h.conecta("127.0.0.4");
+    h.sockets.tomaEnviados(atacante);
+    h.sockets.tomaEnviados(balcao);
+    cincoErrados(h, atacante);
+    confere(h, atacante,
+            {{"5555", kNaoEncontrado, {entrada(atacante, "6", "127.0.0.2", "5 segundos")}},
+             {"\r", {}}});
+
+    // While it waits, another terminal mistypes twice and gets in at once,
+    // and a weighed sale goes on with the scale asked every four ticks.
+    confere(h, balcao,
+            {{"4444", kNaoEncontrado},
+             {"\r", kPromptOperador},
+             {"4444", kNaoEncontrado},
+             {"\r", kPromptOperador},
+             {"1234", kLogado}});
+    h.aguardaPeso(pesando);
+    h.sockets.tomaEnviados(pesando);
+    h.sockets.ordem.clear();
+    // The fourth tick asks the scale again; the fifth ends the wait.
+    for (int k = 0; k < 5; ++k) h.tique();
+    EXPECT_EQ(h.sockets.ordem,
+              (std::vector<std::string>{std::to_string(pesando) + ":\x1b[?24h\x1b[5i\x05\x1b[4i",
+                                        std::to_string(atacante) + ":\x1b[H\x1b[J",
+                                        std::to_string(atacante) + ":OPERADOR: "}));
+    h.sockets.tomaEnviados(pesando);
+    confere(h, pesando,
+            {{"01234\x03",
+              {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
+              {registroLog("QUEIJO PRATO", "39,90", "1.234")}}});
+    confere(h, balcao, {{"101\r", {"1", "0", "1", "\x1b[02;01H", "QTD:"}}});
+}
+
+TEST(Retencao, LogDizQuandoComecaEDepoisUmaVezPorMinuto) {
+    Host h;
+    h.conecta("127.0.0.5");
+    h.sockets.tomaEnviados(1);
+    cincoErrados(h, 1);
+    const struct {
+        int tique;          // ticks since the sixth code
+        std::string anexo;  // the entry it brings, if any
+        int espera;         // ticks until the prompt comes back
+    } codigos[] = {
+        {0, entrada(1, "6", "127.0.0.5", "5 segundos"), 5},
+        {5, "", 10},
+        {15, "", 20},
+        {35, "", 40},
+        {75, entrada(1, "10", "127.0.0.5", "1 minuto e 20 segundos"), 80},
+        {155, entrada(1, "11", "127.0.0.5", "2 minutos e 40 segundos"), 160},
+        {315, entrada(1, "12", "127.0.0.5", "5 minutos e 20 segundos"), 320},
+        {635, entrada(1, "13", "127.0.0.5", "5 minutos e 20 segundos"), 320},
+        {955, entrada(1, "14", "127.0.0.5", "5 minutos e 20 segundos"), 320},
+    };
+    int agora = 0;
+    for (const auto& c : codigos) {
+        SCOPED_TRACE("code at tick " + std::to_string(c.tique));
+        EXPECT_EQ(agora, c.tique);
+        const std::vector<std::string> anexos =
+            c.anexo.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.anexo};
+        confere(h, 1, {{"9090", kNaoEncontrado, anexos}, {"\r", {}}});
+        EXPECT_TRUE(tiques(h, 1, c.espera - 1).empty());
+        EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);
+        agora += c.espera;
+    }
+}
+
+}  // namespace
