@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "tools/conexao.h"
+#include "tools/dialogo_esperado.h"
+#include "tools/latencias.h"
 #include "tools/quadros.h"
 
 namespace pdvterm {
 
-/// What the load tool knows of a product: the columns the host prints.
-struct ProdutoCarga {
-    std::string descricao;
-    std::string valor;
-    bool pesado = false;
-};
+/// The length of `d` in seconds.
+inline double segundos(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 /// Reads the products with the codes `codigos` from `produto.txt` in
 /// `diretorio`, the host's own file, with the host's own lookup. False with a
@@ -32,11 +32,6 @@ struct ProdutoCarga {
 bool carregaProdutos(const std::filesystem::path& diretorio,
                      const std::vector<std::string>& codigos,
                      std::map<std::string, ProdutoCarga>& produtos, std::string& erro);
-
-/// The weight text the host shows and prints for the scale's answer `peso`
-/// (characters 2 to 6 of it, at least four digits grouped by three with
-/// `separador`). `peso` holds digits only.
-std::string textoPeso(std::string_view peso, std::string_view separador);
 
 /// Everything a load run is told.
 struct ConfigCarga {
@@ -90,23 +85,6 @@ struct VendaVista {
     std::string descricao;
     std::string valor;
     std::string quantidade;
-};
-
-/// Keystroke answer times, in bins of 10 microseconds up to 1 s.
-class Latencias {
-public:
-    void anota(std::chrono::microseconds d);
-    /// The q-quantile (0..1) in milliseconds; 0 without samples.
-    double quantil(double q) const;
-    double maximoMs() const { return static_cast<double>(maximoUs_) / 1000.0; }
-    std::uint64_t total() const { return total_; }
-    void zera();
-
-private:
-    static constexpr std::size_t kBins = 100000;
-    std::vector<std::uint32_t> bins_ = std::vector<std::uint32_t>(kBins + 1, 0);
-    std::uint64_t total_ = 0;
-    std::int64_t maximoUs_ = 0;
 };
 
 /// Counts of a run.
