@@ -42,6 +42,8 @@ struct Etapa {
     bool aceitaLixo = false;  ///< a field that ignores garbage is open
     bool fechaVenda = false;  ///< the answer closes a sale of these columns:
     std::string descricao = {}, valor = {}, quantidade = {};
+
+    bool operator==(const Etapa&) const = default;
 };
 
 /// A new session up to the product prompt: the operator prompt the
