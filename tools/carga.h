@@ -101,8 +101,8 @@ struct ResumoCarga {
     std::uint64_t fechadasPeloHost = 0;
     /// Host closes and connection-ending faults (resets, closes), per
     /// terminal; index 0 is terminal 1.
-    std::vector<std::uint32_t> fechadasPorTerminal;
-    std::vector<std::uint32_t> falhasPorTerminal;
+    std::vector<std::uint32_t> fechadasPorTerminal = {};
+    std::vector<std::uint32_t> falhasPorTerminal = {};
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
     std::uint64_t vendasIncertas = 0;  ///< closes cut off by the host mid-answer
     std::uint64_t divergencias = 0;
@@ -111,8 +111,8 @@ struct ResumoCarga {
     std::uint64_t aceitasIndevidas = 0;  ///< flood connections the host took
     std::uint64_t inundacaoFalhas = 0;
     bool terminouNoPrazo = true;
-    std::vector<std::string> mensagens;  ///< the first divergences and stalls, in words
-    std::vector<VendaVista> vendasVistas;
+    std::vector<std::string> mensagens = {};  ///< the first divergences and stalls, in words
+    std::vector<VendaVista> vendasVistas = {};
 };
 
 class Caixa;

@@ -32,23 +32,24 @@ Etapa tecla(std::string k, std::string esperado, std::string nome) {
 }
 
 TEST(DialogoEsperado, EntradaComCodigoDeQuatroDigitosOuMenos) {
-    const std::string operador = "\x1b[H\x1b[JOPERADOR: ";
-    EXPECT_EQ(etapasDeEntrada("0001"),
-              (std::vector<Etapa>{
-                  {T::Conexao, "", operador, "connection"},
-                  tecla("0", "*", "operator code key 1"),
-                  tecla("0", "*", "operator code key 2"),
-                  tecla("0", "*", "operator code key 3"),
-                  tecla("1", "*\x1b[H\x1b[JPRODUTO: ", "operator code key 4"),
-              }));
-    // A shorter code is ended with Enter, which brings the product prompt.
-    EXPECT_EQ(etapasDeEntrada("12"),
-              (std::vector<Etapa>{
-                  {T::Conexao, "", operador, "connection"},
-                  tecla("1", "*", "operator code key 1"),
-                  tecla("2", "*", "operator code key 2"),
-                  tecla("\r", "\x1b[H\x1b[JPRODUTO: ", "operator code Enter"),
-              }));
+    const Etapa conexao{T::Conexao, "", "\x1b[H\x1b[JOPERADOR: ", "connection"};
+    const struct {
+        std::string operador;
+        std::vector<Etapa> etapas;
+    } casos[] = {
+        {"0001",
+         {conexao, tecla("0", "*", "operator code key 1"), tecla("0", "*", "operator code key 2"),
+          tecla("0", "*", "operator code key 3"),
+          tecla("1", "*\x1b[H\x1b[JPRODUTO: ", "operator code key 4")}},
+        // A shorter code is ended with Enter, which brings the product prompt.
+        {"12",
+         {conexao, tecla("1", "*", "operator code key 1"), tecla("2", "*", "operator code key 2"),
+          tecla("\r", "\x1b[H\x1b[JPRODUTO: ", "operator code Enter")}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.operador);
+        EXPECT_EQ(etapasDeEntrada(c.operador), c.etapas);
+    }
 }
 
 TEST(DialogoEsperado, VendaContadaImpressaNaSerial1) {

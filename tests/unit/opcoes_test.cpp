@@ -93,117 +93,147 @@ Lido leTerm(std::vector<std::string> argumentos, Opcoes& o) {
               [&o](int argc, char** argv) { return leOpcoes(argc, argv, o); });
 }
 
-TEST(Opcoes, PdvcargaGuardaCadaValorNoSeuCampo) {
-    OpcoesCarga o;
-    const Lido r = leCarga({"--host",
-                            "10.0.0.1",
-                            "--port",
-                            "1002",
-                            "--terminals",
-                            "4096",
-                            "--bind-from",
-                            "127.0.0.40",
-                            "--bind",
-                            "127.0.0.5,,127.0.0.6",
-                            "--sales",
-                            "7",
-                            "--duration",
-                            "5",
-                            "--operator",
-                            "12",
-                            "--products",
-                            "1,2",
-                            "--data-dir",
-                            "/dados",
-                            "--print",
-                            "serial0",
-                            "--print",
-                            "parallel",
-                            "--weight",
-                            "00150",
-                            "--thousands-sep",
-                            ".",
-                            "--scale-delay",
-                            "3",
-                            "--key-delay",
-                            "4",
-                            "--reset",
-                            "1",
-                            "--close",
-                            "0",
-                            "--silence",
-                            "0.25",
-                            "--silence-ms",
-                            "11",
-                            "--garbage",
-                            "0.5",
-                            "--silent-scale",
-                            "0.125",
-                            "--silent-scale-ms",
-                            "12",
-                            "--reconnect-ms",
-                            "13",
-                            "--stall-ms",
-                            "14",
-                            "--timeout",
-                            "2",
-                            "--seed",
-                            "4294967297",
-                            "--flood",
-                            "2.5",
-                            "--flood-from",
-                            "127.2.0.1",
-                            "--flood-addresses",
-                            "3",
-                            "--progress-ms",
-                            "0"},
-                           o);
-    EXPECT_EQ(r.saida, std::nullopt) << r.erros;
-    EXPECT_EQ(r.erros, "");
-    const ConfigCarga& c = o.carga;
-    EXPECT_EQ(c.host, "10.0.0.1");
-    EXPECT_EQ(c.porta, "1002");
-    EXPECT_EQ(c.terminais, 4096);
-    EXPECT_EQ(c.primeiroEndereco, "127.0.0.40");
-    EXPECT_EQ(c.enderecos, (std::vector<std::string>{"127.0.0.5", "127.0.0.6"}));
-    EXPECT_EQ(c.vendas, 7);
-    EXPECT_EQ(c.duracaoMs, 5000);
-    EXPECT_EQ(c.operador, "12");
-    EXPECT_EQ(c.codigos, (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(o.dados, "/dados");
-    EXPECT_EQ(c.impressao, Porta::Paralela);
-    EXPECT_EQ(c.peso, "00150");
-    EXPECT_EQ(c.separadorMilhar, ".");
-    EXPECT_EQ(c.atrasoBalancaMs, 3);
-    EXPECT_EQ(c.intervaloTeclasMs, 4);
-    EXPECT_EQ(c.chanceReset, 1.0);
-    EXPECT_EQ(c.chanceFecha, 0.0);
-    EXPECT_EQ(c.chanceSilencio, 0.25);
-    EXPECT_EQ(c.silencioMs, 11);
-    EXPECT_EQ(c.chanceLixo, 0.5);
-    EXPECT_EQ(c.chanceBalancaMuda, 0.125);
-    EXPECT_EQ(c.balancaMudaMs, 12);
-    EXPECT_EQ(c.reconexaoMs, 13);
-    EXPECT_EQ(c.prazoTravaMs, 14);
-    EXPECT_EQ(c.prazoTotalMs, 2000);
-    EXPECT_EQ(c.semente, 1u);  // the seed is taken modulo 2^32
-    EXPECT_EQ(c.taxaInundacao, 2.5);
-    EXPECT_EQ(c.primeiroInundacao, "127.2.0.1");
-    EXPECT_EQ(c.enderecosInundacao, 3);
-    EXPECT_EQ(o.progressoMs, 0);
+/// One option given alone, and the field it must set, as text.
+template <typename O>
+struct Guarda {
+    std::vector<std::string> argumentos;
+    std::function<std::string(const O&)> campo;
+    std::string esperado;
+};
 
-    OpcoesCarga desliga;
-    desliga.carga.impressao = Porta::Serial1;
-    EXPECT_EQ(leCarga({"--print", "off"}, desliga).saida, std::nullopt);
-    EXPECT_EQ(desliga.carga.impressao, std::nullopt);
+/// A command line the tool must refuse, and what it must say.
+struct Recusa {
+    std::vector<std::string> argumentos;
+    std::string erros;
+};
+
+template <typename O>
+void confereGuardas(const std::vector<Guarda<O>>& casos,
+                    const std::function<Lido(std::vector<std::string>, O&)>& leitor) {
+    for (const Guarda<O>& c : casos) {
+        SCOPED_TRACE(c.argumentos.front());
+        O o;
+        const Lido r = leitor(c.argumentos, o);
+        EXPECT_EQ(r.saida, std::nullopt) << r.erros;
+        EXPECT_EQ(r.erros, "");
+        EXPECT_EQ(c.campo(o), c.esperado);
+    }
+}
+
+template <typename O>
+void confereRecusas(const std::vector<Recusa>& casos,
+                    const std::function<Lido(std::vector<std::string>, O&)>& leitor) {
+    for (const Recusa& c : casos) {
+        SCOPED_TRACE(c.argumentos.front());
+        O o;
+        const Lido r = leitor(c.argumentos, o);
+        EXPECT_EQ(r.saida, kSaidaUso);
+        EXPECT_EQ(r.erros, c.erros);
+        EXPECT_EQ(r.saidaPadrao, "");
+    }
+}
+
+std::string junta(const std::vector<std::string>& partes) {
+    std::string r;
+    for (const std::string& p : partes) r += (r.empty() ? "" : "|") + p;
+    return r;
+}
+
+std::string impressao(const std::optional<Porta>& p) {
+    return p ? std::string(nomePorta(*p)) : std::string("off");
+}
+
+TEST(Opcoes, PdvcargaGuardaCadaValorNoSeuCampo) {
+    using G = Guarda<OpcoesCarga>;
+    using std::to_string;
+    const std::vector<G> casos = {
+        {{"--host", "10.0.0.1"}, [](const OpcoesCarga& o) { return o.carga.host; }, "10.0.0.1"},
+        {{"--port", "1002"}, [](const OpcoesCarga& o) { return o.carga.porta; }, "1002"},
+        {{"--terminals", "4096"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.terminais); },
+         "4096"},
+        {{"--bind-from", "127.0.0.40"},
+         [](const OpcoesCarga& o) { return o.carga.primeiroEndereco; },
+         "127.0.0.40"},
+        {{"--bind", "127.0.0.5,,127.0.0.6"},
+         [](const OpcoesCarga& o) { return junta(o.carga.enderecos); },
+         "127.0.0.5|127.0.0.6"},
+        {{"--sales", "7"}, [](const OpcoesCarga& o) { return to_string(o.carga.vendas); }, "7"},
+        {{"--duration", "5"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.duracaoMs); },
+         "5000"},
+        {{"--operator", "12"}, [](const OpcoesCarga& o) { return o.carga.operador; }, "12"},
+        {{"--products", "1,2"}, [](const OpcoesCarga& o) { return junta(o.carga.codigos); }, "1|2"},
+        {{"--data-dir", "/dados"}, [](const OpcoesCarga& o) { return o.dados.string(); }, "/dados"},
+        {{"--print", "serial0", "--print", "parallel"},
+         [](const OpcoesCarga& o) { return impressao(o.carga.impressao); },
+         "parallel"},
+        {{"--print", "serial1", "--print", "off"},
+         [](const OpcoesCarga& o) { return impressao(o.carga.impressao); },
+         "off"},
+        {{"--weight", "00150"}, [](const OpcoesCarga& o) { return o.carga.peso; }, "00150"},
+        {{"--thousands-sep", "."},
+         [](const OpcoesCarga& o) { return o.carga.separadorMilhar; },
+         "."},
+        {{"--scale-delay", "3"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.atrasoBalancaMs); },
+         "3"},
+        {{"--key-delay", "4"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.intervaloTeclasMs); },
+         "4"},
+        {{"--reset", "1"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceReset); },
+         "1.000000"},
+        {{"--close", "0"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceFecha); },
+         "0.000000"},
+        {{"--silence", "0.25"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceSilencio); },
+         "0.250000"},
+        {{"--silence-ms", "11"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.silencioMs); },
+         "11"},
+        {{"--garbage", "0.5"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceLixo); },
+         "0.500000"},
+        {{"--silent-scale", "0.125"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceBalancaMuda); },
+         "0.125000"},
+        {{"--silent-scale-ms", "12"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.balancaMudaMs); },
+         "12"},
+        {{"--reconnect-ms", "13"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.reconexaoMs); },
+         "13"},
+        {{"--stall-ms", "14"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.prazoTravaMs); },
+         "14"},
+        {{"--timeout", "2"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.prazoTotalMs); },
+         "2000"},
+        // The seed is taken modulo 2^32.
+        {{"--seed", "4294967297"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.semente); },
+         "1"},
+        {{"--flood", "2.5"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.taxaInundacao); },
+         "2.500000"},
+        {{"--flood-from", "127.2.0.1"},
+         [](const OpcoesCarga& o) { return o.carga.primeiroInundacao; },
+         "127.2.0.1"},
+        {{"--flood-addresses", "3"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.enderecosInundacao); },
+         "3"},
+        {{"--progress-ms", "0"},
+         [](const OpcoesCarga& o) { return to_string(o.progressoMs); },
+         "0"},
+    };
+    confereGuardas<OpcoesCarga>(casos, leCarga);
 }
 
 TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
     const std::string tente = "Try 'pdvcarga --help'.\n";
-    const struct {
-        std::vector<std::string> argumentos;
-        std::string erros;
-    } casos[] = {
+    const std::vector<Recusa> casos = {
         {{"--terminals", "0"}, "pdvcarga: bad value \"0\" for --terminals\n" + tente},
         {{"--terminals", "4097"}, "pdvcarga: bad value \"4097\" for --terminals\n" + tente},
         {{"--sales", "-1"}, "pdvcarga: bad value \"-1\" for --sales\n" + tente},
@@ -226,14 +256,7 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
         // The first fault ends the reading.
         {{"--sales", "x", "--nonsense"}, "pdvcarga: bad value \"x\" for --sales\n" + tente},
     };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.argumentos.front());
-        OpcoesCarga o;
-        const Lido r = leCarga(c.argumentos, o);
-        EXPECT_EQ(r.saida, kSaidaUso);
-        EXPECT_EQ(r.erros, c.erros);
-        EXPECT_EQ(r.saidaPadrao, "");
-    }
+    confereRecusas<OpcoesCarga>(casos, leCarga);
 }
 
 TEST(Opcoes, AjudaNaSaidaPadraoEStatus0) {
@@ -270,59 +293,36 @@ TEST(Opcoes, AjudaNaSaidaPadraoEStatus0) {
 }
 
 TEST(Opcoes, PdvtermGuardaCadaValorNoSeuCampo) {
-    Opcoes o;
-    const Lido r = leTerm({"--host",
-                           "h",
-                           "--port",
-                           "7",
-                           "--bind",
-                           "127.0.0.9",
-                           "--weight",
-                           "00150",
-                           "--silent-scale",
-                           "--scale-delay",
-                           "+5",
-                           "--printer-dir",
-                           "p",
-                           "--keys",
-                           "1<enter>",
-                           "--key-delay",
-                           "0",
-                           "--settle",
-                           "10",
-                           "--connect-timeout",
-                           "100",
-                           "--no-status",
-                           "-v"},
-                          o);
-    EXPECT_EQ(r.saida, std::nullopt) << r.erros;
-    EXPECT_EQ(o.host, "h");
-    EXPECT_EQ(o.porta, "7");
-    EXPECT_EQ(o.local, "127.0.0.9");
-    EXPECT_EQ(o.peso, "00150");
-    EXPECT_TRUE(o.silenciosa);
-    EXPECT_EQ(o.atrasoBalanca, 5);
-    EXPECT_EQ(o.dirImpressoras, "p");
-    EXPECT_EQ(o.teclas, "1<enter>");
-    EXPECT_EQ(o.roteiro, std::nullopt);
-    EXPECT_EQ(o.intervaloTeclas, 0);
-    EXPECT_EQ(o.assentamento, 10);
-    EXPECT_EQ(o.prazoConexao, 100);
-    EXPECT_TRUE(o.semStatus);
-    EXPECT_TRUE(o.verboso);
-
-    Opcoes s;
-    EXPECT_EQ(leTerm({"--script", "-", "--verbose"}, s).saida, std::nullopt);
-    EXPECT_EQ(s.roteiro, "-");
-    EXPECT_TRUE(s.verboso);
+    using G = Guarda<Opcoes>;
+    using std::to_string;
+    auto sim = [](bool b) { return std::string(b ? "yes" : "no"); };
+    const std::vector<G> casos = {
+        {{"--host", "h"}, [](const Opcoes& o) { return o.host; }, "h"},
+        {{"--port", "7"}, [](const Opcoes& o) { return o.porta; }, "7"},
+        {{"--bind", "127.0.0.9"}, [](const Opcoes& o) { return o.local; }, "127.0.0.9"},
+        {{"--weight", "00150"}, [](const Opcoes& o) { return o.peso; }, "00150"},
+        {{"--silent-scale"}, [sim](const Opcoes& o) { return sim(o.silenciosa); }, "yes"},
+        {{"--scale-delay", "+5"}, [](const Opcoes& o) { return to_string(o.atrasoBalanca); }, "5"},
+        {{"--printer-dir", "p"}, [](const Opcoes& o) { return o.dirImpressoras; }, "p"},
+        {{"--keys", "1<enter>"},
+         [](const Opcoes& o) { return o.teclas.value_or("none"); },
+         "1<enter>"},
+        {{"--script", "-"}, [](const Opcoes& o) { return o.roteiro.value_or("none"); }, "-"},
+        {{"--key-delay", "0"}, [](const Opcoes& o) { return to_string(o.intervaloTeclas); }, "0"},
+        {{"--settle", "10"}, [](const Opcoes& o) { return to_string(o.assentamento); }, "10"},
+        {{"--connect-timeout", "100"},
+         [](const Opcoes& o) { return to_string(o.prazoConexao); },
+         "100"},
+        {{"--no-status"}, [sim](const Opcoes& o) { return sim(o.semStatus); }, "yes"},
+        {{"-v"}, [sim](const Opcoes& o) { return sim(o.verboso); }, "yes"},
+        {{"--verbose"}, [sim](const Opcoes& o) { return sim(o.verboso); }, "yes"},
+    };
+    confereGuardas<Opcoes>(casos, leTerm);
 }
 
 TEST(Opcoes, PdvtermRecusaDizOQueEDesisteComStatus2) {
     const std::string tente = "Try 'pdvterm --help'.\n";
-    const struct {
-        std::vector<std::string> argumentos;
-        std::string erros;
-    } casos[] = {
+    const std::vector<Recusa> casos = {
         {{"--scale-delay", "abc"},
          "pdvterm: --scale-delay needs a whole number of milliseconds, not \"abc\"\n" + tente},
         {{"--key-delay", "-1"},
@@ -333,13 +333,7 @@ TEST(Opcoes, PdvtermRecusaDizOQueEDesisteComStatus2) {
         {{"-x"}, "pdvterm: invalid option -- 'x'\n" + tente},
         {{"--verbose=1"}, "pdvterm: option '--verbose' doesn't allow an argument\n" + tente},
     };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.argumentos.front());
-        Opcoes o;
-        const Lido r = leTerm(c.argumentos, o);
-        EXPECT_EQ(r.saida, kSaidaUso);
-        EXPECT_EQ(r.erros, c.erros);
-    }
+    confereRecusas<Opcoes>(casos, leTerm);
 }
 
 }  // namespace

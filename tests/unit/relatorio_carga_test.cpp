@@ -33,15 +33,14 @@ TEST(RelatorioCarga, QuantisEmFaixasDe10MicrossegundosAte1Segundo) {
 }
 
 TEST(RelatorioCarga, LinhaDeProgresso) {
-    ResumoCarga r;
-    r.vendas = 1234;
-    r.resets = 2;
-    r.fechamentos = 3;
-    r.silencios = 4;
-    r.lixos = 5;
-    r.balancasMudas = 6;
-    r.divergencias = 1;
-    r.travadas = 1;
+    ResumoCarga r{.vendas = 1234,
+                  .resets = 2,
+                  .fechamentos = 3,
+                  .silencios = 4,
+                  .lixos = 5,
+                  .balancasMudas = 6,
+                  .divergencias = 1,
+                  .travadas = 1};
     Latencias janela;
     janela.anota(microseconds(2345));
     EXPECT_EQ(linhaProgresso(r, 12.34, 56.78, janela, false),
@@ -61,9 +60,7 @@ TEST(RelatorioCarga, ResumoExatoEResumoComTudo) {
     c.terminais = 2;
     c.vendas = 3;
     c.porta = "47000";
-    ResumoCarga r;
-    r.vendas = 6;
-    r.teclas = 60;
+    const ResumoCarga r{.vendas = 6, .teclas = 60};
     Latencias teclas;
     teclas.anota(microseconds(1234));
     EXPECT_EQ(textoResumo(c, r, 2.0, teclas, Latencias(), true),
@@ -80,27 +77,29 @@ TEST(RelatorioCarga, ResumoExatoEResumoComTudo) {
     c.duracaoMs = 60000;
     c.impressao = Porta::Serial1;
     c.taxaInundacao = 10;
-    r.resets = 4;
-    r.fechamentos = 1;
-    r.silencios = 2;
-    r.lixos = 3;
-    r.balancasMudas = 1;
-    r.reperguntas = 2;
-    r.menorReperguntaS = 4.01;
-    r.maiorReperguntaS = 4.26;
-    r.fechadasPeloHost = 5;
-    r.conexoesFalhas = 9;
-    r.recusas = 100;
-    r.aceitasIndevidas = 1;
-    r.inundacaoFalhas = 2;
-    r.divergencias = 1;
-    r.travadas = 3;
-    r.vendasIncertas = 1;
-    r.terminouNoPrazo = false;
-    r.mensagens = {"terminal 1 (127.0.0.2): stalled"};
+    const ResumoCarga tudo{.vendas = 6,
+                           .teclas = 60,
+                           .resets = 4,
+                           .fechamentos = 1,
+                           .silencios = 2,
+                           .lixos = 3,
+                           .balancasMudas = 1,
+                           .reperguntas = 2,
+                           .menorReperguntaS = 4.01,
+                           .maiorReperguntaS = 4.26,
+                           .fechadasPeloHost = 5,
+                           .conexoesFalhas = 9,
+                           .vendasIncertas = 1,
+                           .divergencias = 1,
+                           .travadas = 3,
+                           .recusas = 100,
+                           .aceitasIndevidas = 1,
+                           .inundacaoFalhas = 2,
+                           .terminouNoPrazo = false,
+                           .mensagens = {"terminal 1 (127.0.0.2): stalled"}};
     Latencias recusas;
     recusas.anota(microseconds(500));
-    EXPECT_EQ(textoResumo(c, r, 60.0, teclas, recusas, false),
+    EXPECT_EQ(textoResumo(c, tudo, 60.0, teclas, recusas, false),
               "pdvcarga: 2 terminals selling for 60 s against 127.0.0.1:47000, printing on "
               "serial1\n"
               "  sales closed    6 in 60.0 s (0.1/s)\n"
