@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "tools/conexao.h"
+#include "tools/dialogo_esperado.h"
+#include "tools/latencias.h"
 #include "tools/quadros.h"
 
 namespace pdvterm {
 
-/// What the load tool knows of a product: the columns the host prints.
-struct ProdutoCarga {
-    std::string descricao;
-    std::string valor;
-    bool pesado = false;
-};
+/// The length of `d` in seconds.
+inline double segundos(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 /// Reads the products with the codes `codigos` from `produto.txt` in
 /// `diretorio`, the host's own file, with the host's own lookup. False with a
@@ -32,11 +32,6 @@ struct ProdutoCarga {
 bool carregaProdutos(const std::filesystem::path& diretorio,
                      const std::vector<std::string>& codigos,
                      std::map<std::string, ProdutoCarga>& produtos, std::string& erro);
-
-/// The weight text the host shows and prints for the scale's answer `peso`
-/// (characters 2 to 6 of it, at least four digits grouped by three with
-/// `separador`). `peso` holds digits only.
-std::string textoPeso(std::string_view peso, std::string_view separador);
 
 /// Everything a load run is told.
 struct ConfigCarga {
@@ -92,23 +87,6 @@ struct VendaVista {
     std::string quantidade;
 };
 
-/// Keystroke answer times, in bins of 10 microseconds up to 1 s.
-class Latencias {
-public:
-    void anota(std::chrono::microseconds d);
-    /// The q-quantile (0..1) in milliseconds; 0 without samples.
-    double quantil(double q) const;
-    double maximoMs() const { return static_cast<double>(maximoUs_) / 1000.0; }
-    std::uint64_t total() const { return total_; }
-    void zera();
-
-private:
-    static constexpr std::size_t kBins = 100000;
-    std::vector<std::uint32_t> bins_ = std::vector<std::uint32_t>(kBins + 1, 0);
-    std::uint64_t total_ = 0;
-    std::int64_t maximoUs_ = 0;
-};
-
 /// Counts of a run.
 struct ResumoCarga {
     std::uint64_t vendas = 0;
@@ -123,8 +101,8 @@ struct ResumoCarga {
     std::uint64_t fechadasPeloHost = 0;
     /// Host closes and connection-ending faults (resets, closes), per
     /// terminal; index 0 is terminal 1.
-    std::vector<std::uint32_t> fechadasPorTerminal;
-    std::vector<std::uint32_t> falhasPorTerminal;
+    std::vector<std::uint32_t> fechadasPorTerminal = {};
+    std::vector<std::uint32_t> falhasPorTerminal = {};
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
     std::uint64_t vendasIncertas = 0;  ///< closes cut off by the host mid-answer
     std::uint64_t divergencias = 0;
@@ -133,8 +111,8 @@ struct ResumoCarga {
     std::uint64_t aceitasIndevidas = 0;  ///< flood connections the host took
     std::uint64_t inundacaoFalhas = 0;
     bool terminouNoPrazo = true;
-    std::vector<std::string> mensagens;  ///< the first divergences and stalls, in words
-    std::vector<VendaVista> vendasVistas;
+    std::vector<std::string> mensagens = {};  ///< the first divergences and stalls, in words
+    std::vector<VendaVista> vendasVistas = {};
 };
 
 class Caixa;

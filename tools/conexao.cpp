@@ -155,17 +155,18 @@ int erroConexao(int fd) {
     return erro;
 }
 
-bool escreveTudo(int fd, const char* dados, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = send(fd, dados, n, MSG_NOSIGNAL);
+ssize_t escreveOQueCabe(int fd, std::string_view dados) {
+    std::size_t feito = 0;
+    while (feito < dados.size()) {
+        const ssize_t w = send(fd, dados.data() + feito, dados.size() - feito, MSG_NOSIGNAL);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return -1;
         }
-        dados += w;
-        n -= static_cast<std::size_t>(w);
+        feito += static_cast<std::size_t>(w);
     }
-    return true;
+    return static_cast<ssize_t>(feito);
 }
 
 }  // namespace pdvterm

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace pdvterm {
 
@@ -36,7 +38,10 @@ int abreSemEsperar(const Destino& destino, const std::string& local, std::string
 /// is writable: 0 when it is connected, otherwise the errno value.
 int erroConexao(int fd);
 
-/// Writes all of `n` bytes; false when the connection failed.
-bool escreveTudo(int fd, const char* dados, std::size_t n);
+/// Writes as much of `dados` as the socket takes now: all of it on a blocking
+/// socket, up to a full send buffer on a non-blocking one. Returns how many
+/// bytes went out, or -1 when the connection failed (errno says why). A full
+/// send buffer is no failure: the rest goes when the socket is writable again.
+ssize_t escreveOQueCabe(int fd, std::string_view dados);
 
 }  // namespace pdvterm

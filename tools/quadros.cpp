@@ -37,6 +37,21 @@ std::string_view nomePorta(Porta porta) {
     return "parallel";
 }
 
+std::string_view seletorPorta(Porta porta) {
+    for (const Seletor& s : kSeletores) {
+        if (s.porta == porta) return s.bytes;
+    }
+    return kSeletores.back().bytes;
+}
+
+std::string quadro(Porta porta, std::string_view corpo) {
+    std::string q(seletorPorta(porta));
+    q += kImpressoraLiga;
+    q += corpo;
+    q += kImpressoraDesliga;
+    return q;
+}
+
 Separado ExtratorQuadros::alimenta(std::string_view bytes) {
     Separado saida;
     saida.tela.reserve(bytes.size() + pendente_.size());

@@ -12,6 +12,14 @@ enum class Porta { Serial0, Serial1, Paralela };
 /// File-name-like name of a port: "serial0", "serial1", "parallel".
 std::string_view nomePorta(Porta porta);
 
+/// The port selector that picks `porta` for the frames that follow:
+/// ESC "[?24h" serial 0, ESC "[?24r" serial 1, ESC "[?24l" parallel.
+std::string_view seletorPorta(Porta porta);
+
+/// One whole pass-through frame as the host sends it: the port's selector,
+/// printer controller on (MC 5), `corpo`, printer controller off (MC 4).
+std::string quadro(Porta porta, std::string_view corpo);
+
 /// One pass-through body, as the terminal hands it to the device on a port.
 struct Quadro {
     Porta porta;
@@ -26,8 +34,8 @@ struct Separado {
 };
 
 /// Takes pass-through frames out of the host's byte stream, as the terminal
-/// does: a port selector (ESC "[?24h" serial 0, ESC "[?24r" serial 1,
-/// ESC "[?24l" parallel) picks the port and is not shown; printer controller on
+/// does: a port selector (see `seletorPorta`) picks the port and is not
+/// shown; printer controller on
 /// (ESC "[5i", MC 5) sends every following byte to that port until printer
 /// controller off (ESC "[4i", MC 4). The state carries over between blocks, so
 /// a frame split anywhere across reads is still recognised. Ordinary output is

@@ -200,8 +200,11 @@ namespace {
 
 /// Runs the engine with 2 terminals x 3 sales against a window printing on
 /// Serial 1 with `ajusta` applied to the engine's settings; answers the engine.
-std::unique_ptr<pdvterm::Carga> rodaContra(
-    apoio::Host& h, const std::function<void(pdvterm::ConfigCarga&)>& ajusta) {
+/// A run that waits on the host's own timers takes a round every millisecond
+/// (`rodadaMs`), so that the rounds the wait allows last for seconds.
+std::unique_ptr<pdvterm::Carga> rodaContra(apoio::Host& h,
+                                           const std::function<void(pdvterm::ConfigCarga&)>& ajusta,
+                                           int rodadaMs = 0) {
     pdvterm::ConfigCarga c;
     c.porta = std::to_string(h.porta);
     c.terminais = 2;
@@ -220,7 +223,7 @@ std::unique_ptr<pdvterm::Carga> rodaContra(
     EXPECT_TRUE(carga->inicia(erro)) << erro;
     QTimer motor;
     QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
-    motor.start(0);
+    motor.start(rodadaMs);
     EXPECT_TRUE(apoio::espera([&] { return carga->terminou(); }, 30000));
     return carga;
 }
@@ -265,6 +268,53 @@ TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
             achou = achou || m.find(caso.mensagem) != std::string::npos;
         EXPECT_TRUE(achou) << carga->textoResumo();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Carga, BalancaMudaEPerguntadaDeNovoAteResponder) {
+    apoio::Host h;
+    h.controle<QCheckBox>("chkimprimir")->setChecked(true);
+    ASSERT_TRUE(h.inicia());
+    // Each terminal sells product 205, weighed, once; its scale stays silent
+    // for the host's first request only, so the host must ask again.
+    const auto carga = rodaContra(
+        h,
+        [](pdvterm::ConfigCarga& c) {
+            c.vendas = 2;
+            c.chanceBalancaMuda = 1;
+            c.balancaMudaMs = 100;
+            c.prazoTravaMs = 8000;  // longer than the host's wait before it asks again
+        },
+        1);
+    const pdvterm::ResumoCarga& r = carga->resumo();
+    EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+    EXPECT_EQ(r.vendas, 4u);
+    EXPECT_EQ(r.balancasMudas, 2u);
+    EXPECT_EQ(r.reperguntas, 2u);
+    // Measured from the first request to the second.
+    EXPECT_GT(r.menorReperguntaS, 2.0);
+    EXPECT_LT(r.maiorReperguntaS, 7.0);
+}
+
+TEST(Carga, InundacaoComOHostCheioRecusadaSemUmByte) {
+    apoio::Host h;
+    h.controle<QCheckBox>("chkimprimir")->setChecked(true);
+    ASSERT_TRUE(h.inicia());
+    const auto carga = rodaContra(h, [](pdvterm::ConfigCarga& c) {
+        c.terminais = 32;
+        c.vendas = 12;
+        c.taxaInundacao = 300;
+        c.enderecosInundacao = 4;
+    });
+    const pdvterm::ResumoCarga& r = carga->resumo();
+    EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+    EXPECT_EQ(r.vendas, 32u * 12u);
+    EXPECT_GT(r.recusas, 0u);
+    EXPECT_EQ(r.aceitasIndevidas, 0u);
+    EXPECT_EQ(carga->temposRecusa().total(), r.recusas);
 }
 
 }  // namespace

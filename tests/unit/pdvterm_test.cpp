@@ -1,5 +1,6 @@
-// The simulator's own logic: the pass-through frame extractor, the devices on
-// the terminal's ports, the script reader and the emulated screen.
+// The simulator's own logic: the pass-through frame extractor and the port
+// selectors, the devices on the terminal's ports, the script reader, the
+// emulated screen, and bytes written out for messages.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "tools/quadros.h"
 #include "tools/roteiro.h"
 #include "tools/tela_virtual.h"
+#include "tools/visivel.h"
 
 namespace pdvterm {
 namespace {
@@ -124,6 +126,30 @@ TEST(ExtratorQuadros, CorpoSoSaiQuandoOQuadroAcaba) {
     EXPECT_EQ(s.quadros[0].corpo, "VENDA FINALIZADA");
     EXPECT_EQ(s.tela, "OK");
     EXPECT_FALSE(x.emPassagem());
+}
+
+TEST(ExtratorQuadros, QuadroDeCadaPortaComoOHostEnviaESaiInteiro) {
+    const struct {
+        Porta porta;
+        const char* seletor;
+    } casos[] = {
+        {Porta::Serial0, "\x1b[?24h"},
+        {Porta::Serial1, "\x1b[?24r"},
+        {Porta::Paralela, "\x1b[?24l"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(nomePorta(c.porta)));
+        EXPECT_EQ(seletorPorta(c.porta), c.seletor);
+        EXPECT_EQ(quadro(c.porta, "QTD:3\n\r"), std::string(c.seletor) + "\x1b[5iQTD:3\n\r\x1b[4i");
+        // A frame goes to the port its selector names, whatever came before.
+        ExtratorQuadros x;
+        x.alimenta(quadro(c.porta == Porta::Serial0 ? Porta::Serial1 : Porta::Serial0, "a"));
+        const Separado s = x.alimenta(quadro(c.porta, "b"));
+        EXPECT_EQ(s.tela, "");
+        ASSERT_EQ(s.quadros.size(), 1u);
+        EXPECT_EQ(s.quadros[0].porta, c.porta);
+        EXPECT_EQ(s.quadros[0].corpo, "b");
+    }
 }
 
 class PerifericosDoTerminal : public ::testing::Test {
@@ -261,6 +287,34 @@ TEST(Roteiro, ErrosDizemALinha) {
         } catch (const ErroRoteiro& e) {
             EXPECT_EQ(std::string(e.what()), msg);
         }
+    }
+}
+
+TEST(Visivel, EscapesDasTeclasSemAmbiguidadeECorte) {
+    const struct {
+        std::string bytes;
+        std::size_t maximo;
+        std::string texto;
+    } casos[] = {
+        {"OPERADOR: 12", std::string::npos, "OPERADOR: 12"},
+        {"VENDA\r\n\r", std::string::npos, "VENDA\\r\\n\\r"},
+        {"\x1b[H\x1b[J", std::string::npos, "\\e[H\\e[J"},
+        // A backslash is doubled, so it never reads as an escape.
+        {"a\\e\\x1B", std::string::npos, "a\\\\e\\\\x1B"},
+        {"\x02"
+         "01234\x03",
+         std::string::npos, "\\x0201234\\x03"},
+        {std::string("\b\t\x7f\x80\xC7\xff\0", 7), std::string::npos,
+         "\\x08\\x09\\x7F\\x80\\xC7\\xFF\\x00"},
+        {"abcd", 3, "abc..."},
+        {"abc", 3, "abc"},
+        {"\x1b[H", 1, "\\e..."},  // the limit counts bytes, not what they become
+        {"a", 0, "..."},
+        {"", 0, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(visivel(c.bytes, c.maximo), c.texto);
     }
 }
 

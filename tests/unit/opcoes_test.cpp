@@ -1,0 +1,340 @@
+// The tools' command lines: the number reader they share, and what pdvterm
+// and pdvcarga accept, refuse and say, read from their option tables.
+
+#include "tools/opcoes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/pdvcarga_opcoes.h"
+#include "tools/pdvterm_opcoes.h"
+
+namespace pdvterm {
+namespace {
+
+TEST(Opcoes, LeNumeroComoStrtolSoInteiroENaoNegativo) {
+    const struct {
+        const char* texto;
+        bool aceito;
+        long valor;
+    } casos[] = {
+        {"0", true, 0},
+        {"1001", true, 1001},
+        {"+5", true, 5},  // strtol takes a sign and leading blanks
+        {" 5", true, 5},
+        {"-0", true, 0},
+        {"9223372036854775807", true, 9223372036854775807L},
+        {"9223372036854775808", false, 0},  // does not fit
+        {"-1", false, 0},
+        {"", false, 0},
+        {"5x", false, 0},
+        {"5 ", false, 0},
+        {"1e3", false, 0},
+        {"x", false, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string("\"") + c.texto + "\"");
+        long v = -7;
+        EXPECT_EQ(leNumero(c.texto, v), c.aceito);
+        if (c.aceito) {
+            EXPECT_EQ(v, c.valor);
+        }
+    }
+}
+
+/// A command line as main() gets it; getopt may reorder it.
+class Argumentos {
+public:
+    explicit Argumentos(std::vector<std::string> textos) : textos_(std::move(textos)) {
+        for (std::string& t : textos_) ponteiros_.push_back(t.data());
+        ponteiros_.push_back(nullptr);
+    }
+    Argumentos(const Argumentos&) = delete;
+    Argumentos& operator=(const Argumentos&) = delete;
+
+    int argc() const { return static_cast<int>(textos_.size()); }
+    char** argv() { return ponteiros_.data(); }
+
+private:
+    std::vector<std::string> textos_;
+    std::vector<char*> ponteiros_;
+};
+
+/// What one reading of a command line came to.
+struct Lido {
+    std::optional<int> saida;
+    std::string saidaPadrao;
+    std::string erros;
+};
+
+template <typename Le>
+Lido le(std::string programa, std::vector<std::string> argumentos, Le&& leitor) {
+    argumentos.insert(argumentos.begin(), std::move(programa));
+    Argumentos a(std::move(argumentos));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Lido r;
+    r.saida = leitor(a.argc(), a.argv());
+    r.saidaPadrao = testing::internal::GetCapturedStdout();
+    r.erros = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+Lido leCarga(std::vector<std::string> argumentos, OpcoesCarga& o) {
+    return le("pdvcarga", std::move(argumentos),
+              [&o](int argc, char** argv) { return leOpcoesCarga(argc, argv, o); });
+}
+
+Lido leTerm(std::vector<std::string> argumentos, Opcoes& o) {
+    return le("pdvterm", std::move(argumentos),
+              [&o](int argc, char** argv) { return leOpcoes(argc, argv, o); });
+}
+
+/// One option given alone, and the field it must set, as text.
+template <typename O>
+struct Guarda {
+    std::vector<std::string> argumentos;
+    std::function<std::string(const O&)> campo;
+    std::string esperado;
+};
+
+/// A command line the tool must refuse, and what it must say.
+struct Recusa {
+    std::vector<std::string> argumentos;
+    std::string erros;
+};
+
+template <typename O>
+void confereGuardas(const std::vector<Guarda<O>>& casos,
+                    const std::function<Lido(std::vector<std::string>, O&)>& leitor) {
+    for (const Guarda<O>& c : casos) {
+        SCOPED_TRACE(c.argumentos.front());
+        O o;
+        const Lido r = leitor(c.argumentos, o);
+        EXPECT_EQ(r.saida, std::nullopt) << r.erros;
+        EXPECT_EQ(r.erros, "");
+        EXPECT_EQ(c.campo(o), c.esperado);
+    }
+}
+
+template <typename O>
+void confereRecusas(const std::vector<Recusa>& casos,
+                    const std::function<Lido(std::vector<std::string>, O&)>& leitor) {
+    for (const Recusa& c : casos) {
+        SCOPED_TRACE(c.argumentos.front());
+        O o;
+        const Lido r = leitor(c.argumentos, o);
+        EXPECT_EQ(r.saida, kSaidaUso);
+        EXPECT_EQ(r.erros, c.erros);
+        EXPECT_EQ(r.saidaPadrao, "");
+    }
+}
+
+std::string junta(const std::vector<std::string>& partes) {
+    std::string r;
+    for (const std::string& p : partes) r += (r.empty() ? "" : "|") + p;
+    return r;
+}
+
+std::string impressao(const std::optional<Porta>& p) {
+    return p ? std::string(nomePorta(*p)) : std::string("off");
+}
+
+TEST(Opcoes, PdvcargaGuardaCadaValorNoSeuCampo) {
+    using G = Guarda<OpcoesCarga>;
+    using std::to_string;
+    const std::vector<G> casos = {
+        {{"--host", "10.0.0.1"}, [](const OpcoesCarga& o) { return o.carga.host; }, "10.0.0.1"},
+        {{"--port", "1002"}, [](const OpcoesCarga& o) { return o.carga.porta; }, "1002"},
+        {{"--terminals", "4096"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.terminais); },
+         "4096"},
+        {{"--bind-from", "127.0.0.40"},
+         [](const OpcoesCarga& o) { return o.carga.primeiroEndereco; },
+         "127.0.0.40"},
+        {{"--bind", "127.0.0.5,,127.0.0.6"},
+         [](const OpcoesCarga& o) { return junta(o.carga.enderecos); },
+         "127.0.0.5|127.0.0.6"},
+        {{"--sales", "7"}, [](const OpcoesCarga& o) { return to_string(o.carga.vendas); }, "7"},
+        {{"--duration", "5"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.duracaoMs); },
+         "5000"},
+        {{"--operator", "12"}, [](const OpcoesCarga& o) { return o.carga.operador; }, "12"},
+        {{"--products", "1,2"}, [](const OpcoesCarga& o) { return junta(o.carga.codigos); }, "1|2"},
+        {{"--data-dir", "/dados"}, [](const OpcoesCarga& o) { return o.dados.string(); }, "/dados"},
+        {{"--print", "serial0", "--print", "parallel"},
+         [](const OpcoesCarga& o) { return impressao(o.carga.impressao); },
+         "parallel"},
+        {{"--print", "serial1", "--print", "off"},
+         [](const OpcoesCarga& o) { return impressao(o.carga.impressao); },
+         "off"},
+        {{"--weight", "00150"}, [](const OpcoesCarga& o) { return o.carga.peso; }, "00150"},
+        {{"--thousands-sep", "."},
+         [](const OpcoesCarga& o) { return o.carga.separadorMilhar; },
+         "."},
+        {{"--scale-delay", "3"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.atrasoBalancaMs); },
+         "3"},
+        {{"--key-delay", "4"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.intervaloTeclasMs); },
+         "4"},
+        {{"--reset", "1"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceReset); },
+         "1.000000"},
+        {{"--close", "0"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceFecha); },
+         "0.000000"},
+        {{"--silence", "0.25"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceSilencio); },
+         "0.250000"},
+        {{"--silence-ms", "11"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.silencioMs); },
+         "11"},
+        {{"--garbage", "0.5"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceLixo); },
+         "0.500000"},
+        {{"--silent-scale", "0.125"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.chanceBalancaMuda); },
+         "0.125000"},
+        {{"--silent-scale-ms", "12"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.balancaMudaMs); },
+         "12"},
+        {{"--reconnect-ms", "13"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.reconexaoMs); },
+         "13"},
+        {{"--stall-ms", "14"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.prazoTravaMs); },
+         "14"},
+        {{"--timeout", "2"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.prazoTotalMs); },
+         "2000"},
+        // The seed is taken modulo 2^32.
+        {{"--seed", "4294967297"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.semente); },
+         "1"},
+        {{"--flood", "2.5"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.taxaInundacao); },
+         "2.500000"},
+        {{"--flood-from", "127.2.0.1"},
+         [](const OpcoesCarga& o) { return o.carga.primeiroInundacao; },
+         "127.2.0.1"},
+        {{"--flood-addresses", "3"},
+         [](const OpcoesCarga& o) { return to_string(o.carga.enderecosInundacao); },
+         "3"},
+        {{"--progress-ms", "0"},
+         [](const OpcoesCarga& o) { return to_string(o.progressoMs); },
+         "0"},
+    };
+    confereGuardas<OpcoesCarga>(casos, leCarga);
+}
+
+TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
+    const std::string tente = "Try 'pdvcarga --help'.\n";
+    const std::vector<Recusa> casos = {
+        {{"--terminals", "0"}, "pdvcarga: bad value \"0\" for --terminals\n" + tente},
+        {{"--terminals", "4097"}, "pdvcarga: bad value \"4097\" for --terminals\n" + tente},
+        {{"--sales", "-1"}, "pdvcarga: bad value \"-1\" for --sales\n" + tente},
+        {{"--duration", "1.5"}, "pdvcarga: bad value \"1.5\" for --duration\n" + tente},
+        {{"--timeout", "0"}, "pdvcarga: bad value \"0\" for --timeout\n" + tente},
+        {{"--reset", "1.5"}, "pdvcarga: bad value \"1.5\" for --reset\n" + tente},
+        {{"--garbage", "nan"}, "pdvcarga: bad value \"nan\" for --garbage\n" + tente},
+        {{"--flood", "-1"}, "pdvcarga: bad value \"-1\" for --flood\n" + tente},
+        {{"--flood-addresses", "0"}, "pdvcarga: bad value \"0\" for --flood-addresses\n" + tente},
+        {{"--print", "Serial1"}, "pdvcarga: bad value \"Serial1\" for --print\n" + tente},
+        {{"--seed", "x"}, "pdvcarga: bad value \"x\" for --seed\n" + tente},
+        {{"--port", "1", "extra"}, "pdvcarga: unexpected argument \"extra\"\n"},
+        {{"--nonsense"}, "pdvcarga: unrecognized option '--nonsense'\n" + tente},
+        {{"--port"}, "pdvcarga: option '--port' requires an argument\n" + tente},
+        // An ambiguous prefix lists the options in the table's order.
+        {{"--si", "1"},
+         "pdvcarga: option '--si' is ambiguous; possibilities: '--silence' '--silence-ms' "
+         "'--silent-scale' '--silent-scale-ms'\n" +
+             tente},
+        // The first fault ends the reading.
+        {{"--sales", "x", "--nonsense"}, "pdvcarga: bad value \"x\" for --sales\n" + tente},
+    };
+    confereRecusas<OpcoesCarga>(casos, leCarga);
+}
+
+TEST(Opcoes, AjudaNaSaidaPadraoEStatus0) {
+    const struct {
+        std::function<Lido(std::vector<std::string>)> le;
+        std::vector<std::string> argumentos;
+        std::string comeco, fim;
+    } casos[] = {
+        {[](std::vector<std::string> a) {
+             OpcoesCarga o;
+             return leCarga(std::move(a), o);
+         },
+         {"--port", "1", "-h", "--nonsense"},  // what follows the help is not read
+         "usage: pdvcarga [options]\n",
+         "  -h, --help             this text\n"},
+        {[](std::vector<std::string> a) {
+             Opcoes o;
+             return leTerm(std::move(a), o);
+         },
+         {"--help", "extra"},
+         "usage: pdvterm [options]\n",
+         "Exit status: 0 done, 1 host not reached or connection lost, 2 bad usage,\n"
+         "3 a wait timed out.\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.comeco);
+        const Lido r = c.le(c.argumentos);
+        EXPECT_EQ(r.saida, 0);
+        EXPECT_EQ(r.erros, "");
+        EXPECT_EQ(r.saidaPadrao.substr(0, c.comeco.size()), c.comeco);
+        ASSERT_GE(r.saidaPadrao.size(), c.fim.size());
+        EXPECT_EQ(r.saidaPadrao.substr(r.saidaPadrao.size() - c.fim.size()), c.fim);
+    }
+}
+
+TEST(Opcoes, PdvtermGuardaCadaValorNoSeuCampo) {
+    using G = Guarda<Opcoes>;
+    using std::to_string;
+    auto sim = [](bool b) { return std::string(b ? "yes" : "no"); };
+    const std::vector<G> casos = {
+        {{"--host", "h"}, [](const Opcoes& o) { return o.host; }, "h"},
+        {{"--port", "7"}, [](const Opcoes& o) { return o.porta; }, "7"},
+        {{"--bind", "127.0.0.9"}, [](const Opcoes& o) { return o.local; }, "127.0.0.9"},
+        {{"--weight", "00150"}, [](const Opcoes& o) { return o.peso; }, "00150"},
+        {{"--silent-scale"}, [sim](const Opcoes& o) { return sim(o.silenciosa); }, "yes"},
+        {{"--scale-delay", "+5"}, [](const Opcoes& o) { return to_string(o.atrasoBalanca); }, "5"},
+        {{"--printer-dir", "p"}, [](const Opcoes& o) { return o.dirImpressoras; }, "p"},
+        {{"--keys", "1<enter>"},
+         [](const Opcoes& o) { return o.teclas.value_or("none"); },
+         "1<enter>"},
+        {{"--script", "-"}, [](const Opcoes& o) { return o.roteiro.value_or("none"); }, "-"},
+        {{"--key-delay", "0"}, [](const Opcoes& o) { return to_string(o.intervaloTeclas); }, "0"},
+        {{"--settle", "10"}, [](const Opcoes& o) { return to_string(o.assentamento); }, "10"},
+        {{"--connect-timeout", "100"},
+         [](const Opcoes& o) { return to_string(o.prazoConexao); },
+         "100"},
+        {{"--no-status"}, [sim](const Opcoes& o) { return sim(o.semStatus); }, "yes"},
+        {{"-v"}, [sim](const Opcoes& o) { return sim(o.verboso); }, "yes"},
+        {{"--verbose"}, [sim](const Opcoes& o) { return sim(o.verboso); }, "yes"},
+    };
+    confereGuardas<Opcoes>(casos, leTerm);
+}
+
+TEST(Opcoes, PdvtermRecusaDizOQueEDesisteComStatus2) {
+    const std::string tente = "Try 'pdvterm --help'.\n";
+    const std::vector<Recusa> casos = {
+        {{"--scale-delay", "abc"},
+         "pdvterm: --scale-delay needs a whole number of milliseconds, not \"abc\"\n" + tente},
+        {{"--key-delay", "-1"},
+         "pdvterm: --key-delay needs a whole number of milliseconds, not \"-1\"\n" + tente},
+        {{"--keys", "a", "--script", "b"},
+         "pdvterm: --keys and --script cannot be used together\n"},
+        {{"extra"}, "pdvterm: unexpected argument \"extra\"\n"},
+        {{"-x"}, "pdvterm: invalid option -- 'x'\n" + tente},
+        {{"--verbose=1"}, "pdvterm: option '--verbose' doesn't allow an argument\n" + tente},
+    };
+    confereRecusas<Opcoes>(casos, leTerm);
+}
+
+}  // namespace
+}  // namespace pdvterm
