@@ -1,9 +1,5 @@
 #include "net/conjunto_sockets_qt.h"
 
-#if defined(PDV_COM_GLIB)
-#include <glib.h>
-#endif
-
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,18 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QThread>
-#include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "common/codepage.h"
 #include "common/mensagens.h"
@@ -172,78 +163,6 @@ std::string falhaConexao(int erro) {
 
 }  // namespace
 
-/// Wraps the poll of glib's main context, the one Qt's event loop uses on the
-/// main thread. The poll returns as it would; when one of the descriptors
-/// ready is the epoll set of a live socket set, whose notifier is on, that set
-/// reads and answers its terminals at once, and the loop sees the descriptor
-/// as not ready, so the notifier does not fire for it as well. The loop's
-/// timeout is not stretched: after the terminals the poll returns, and the
-/// loop goes round as after any poll.
-struct SondagemGlib {
-    static std::vector<ConjuntoSocketsQt*>& vivos() {
-        static std::vector<ConjuntoSocketsQt*> v;
-        return v;
-    }
-
-#if defined(PDV_COM_GLIB)
-    static inline GPollFunc anterior = nullptr;
-    /// The main thread: another thread that iterates the same context only
-    /// polls.
-    static inline std::thread::id principal;
-
-    static ConjuntoSocketsQt* dono(int descritor) {
-        for (ConjuntoSocketsQt* c : vivos()) {
-            if (c->epoll_ == descritor && c->avisoTerminais_ != nullptr &&
-                c->avisoTerminais_->isEnabled()) {
-                return c;
-            }
-        }
-        return nullptr;
-    }
-
-    static gint sonda(GPollFD* fds, guint n, gint espera) {
-        gint prontos = anterior(fds, n, espera);
-        if (prontos <= 0 || std::this_thread::get_id() != principal) return prontos;
-        for (guint i = 0; i < n; ++i) {
-            if ((fds[i].revents & G_IO_IN) == 0) continue;
-            // Looked up for every descriptor: a handler may end a set.
-            ConjuntoSocketsQt* c = dono(fds[i].fd);
-            if (c == nullptr) continue;
-            fds[i].revents = 0;
-            --prontos;
-            c->terminaisProntos();
-        }
-        return prontos;
-    }
-
-    /// Wraps the poll once, on the main thread of a loop that runs on glib.
-    static void instala() {
-        if (anterior != nullptr || QCoreApplication::instance() == nullptr ||
-            QThread::currentThread() != QCoreApplication::instance()->thread()) {
-            return;
-        }
-        const QAbstractEventDispatcher* despachante = QAbstractEventDispatcher::instance();
-        if (despachante == nullptr || !despachante->inherits("QEventDispatcherGlib")) return;
-        GMainContext* contexto = g_main_context_default();
-        anterior = g_main_context_get_poll_func(contexto);
-        if (anterior == nullptr) return;
-        principal = std::this_thread::get_id();
-        g_main_context_set_poll_func(contexto, sonda);
-    }
-#else
-    static void instala() {}
-#endif
-
-    static void registra(ConjuntoSocketsQt* c) {
-        instala();
-        vivos().push_back(c);
-    }
-    static void retira(ConjuntoSocketsQt* c) {
-        auto& v = vivos();
-        v.erase(std::remove(v.begin(), v.end(), c), v.end());
-    }
-};
-
 ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
     : QObject(parent),
       escuta_(new QTcpServer(this)),
@@ -256,12 +175,10 @@ ConjuntoSocketsQt::ConjuntoSocketsQt(QObject* parent)
         avisoTerminais_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
         connect(avisoTerminais_, &QSocketNotifier::activated, this,
                 &ConjuntoSocketsQt::terminaisProntos);
-        SondagemGlib::registra(this);
     }
 }
 
 ConjuntoSocketsQt::~ConjuntoSocketsQt() {
-    SondagemGlib::retira(this);
     encerra();
     if (epoll_ >= 0) ::close(epoll_);
 }

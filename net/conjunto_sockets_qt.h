@@ -35,14 +35,6 @@ class QTcpServer;
 /// key leaves before the loop polls again. What the system does not take at
 /// once waits, in order, for the write notifier.
 ///
-/// Where Qt's event loop runs on glib, the set also wraps that loop's poll:
-/// when the poll finds the terminals' epoll descriptor ready, the terminals
-/// are read and answered right there, and the loop is told of the other
-/// descriptors only. A key's echo then leaves before the loop goes through its
-/// sources, as the echo of a bare epoll server would; everything else (timers,
-/// posted events, the window) is handled by the loop as before. With any other
-/// event loop the epoll descriptor's notifier does the same a little later.
-///
 /// A terminal that sends but does not read is held back by TCP flow control
 /// instead of by memory: at most `kLimiteEntrada` bytes of its input are kept,
 /// and its input waits while more than `kLimiteSaida` bytes are queued for it.
@@ -94,9 +86,6 @@ public:
     qint64 porEnviar(int n) const;
 
 private:
-    /// The glib loop's poll wrapper (in the .cpp, where glib is included).
-    friend struct SondagemGlib;
-
     /// One terminal socket: the live connection, if any, and what outlives it.
     struct Soquete {
         bool existe = false;
