@@ -54,6 +54,7 @@ bool fechadoEmOrdem(int descritor) {
 ConexoesQt::ConexoesQt(QObject* parent)
     : QObject(parent),
       epoll_(::epoll_create1(EPOLL_CLOEXEC)),
+      controle_(::epoll_ctl),
       bufferLeitura_(kLimiteEntrada, '\0') {
     // One descriptor for every terminal connection: the event loop waits on a
     // handful of descriptors however many terminals are connected, and a key
@@ -320,20 +321,23 @@ void ConexoesQt::aplicaInteresse(int n) {
     const std::uint32_t eventos =
         s.descritor < 0 ? 0u : (s.lendo ? EPOLLIN : 0u) | (s.escrevendo ? EPOLLOUT : 0u);
     if (eventos == s.eventos || epoll_ < 0) return;
+    epoll_event e{};
+    e.events = eventos;
+    // The index and the connection's identifier: an event still waiting for a
+    // connection that has been replaced is recognised.
+    e.data.u64 = (static_cast<std::uint64_t>(s.pedido) << 8) | static_cast<std::uint64_t>(n);
     // Without interest the descriptor leaves the set: epoll would report its
     // errors and hang-ups even then, over and over while nobody reads it.
-    if (eventos == 0) {
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, s.descritor, nullptr);
-    } else {
-        epoll_event e{};
-        e.events = eventos;
-        // The index and the connection's identifier: an event still waiting
-        // for a connection that has been replaced is recognised.
-        e.data.u64 = (static_cast<std::uint64_t>(s.pedido) << 8) | static_cast<std::uint64_t>(n);
-        if (::epoll_ctl(epoll_, s.eventos == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, s.descritor, &e) !=
-            0) {
-            return;
-        }
+    const int operacao =
+        eventos == 0 ? EPOLL_CTL_DEL : (s.eventos == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD);
+    if (controle_(epoll_, operacao, s.descritor, eventos == 0 ? nullptr : &e) != 0) {
+        // The system will not watch the connection as it must (out of memory,
+        // or the user's limit of watched descriptors): its keys would never be
+        // read, or its output never leave. It fails as a failed write does:
+        // an error entry, and the connection closed. A failure while it is
+        // already failing is left to the close, which takes it off the set.
+        if (!s.falhou) falhaEscrita(n, errno);
+        return;
     }
     s.eventos = eventos;
 }

@@ -6,10 +6,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/conjunto_sockets.h"
 
 class QSocketNotifier;
+struct epoll_event;
 
 /// The socket set's terminal connections, indices 1 to 32: each is the
 /// descriptor an accept gave, and all of them are watched through one epoll
@@ -21,6 +23,10 @@ class ConexoesQt : public QObject {
 public:
     static constexpr int kMaxIndice = 32;
     static bool indiceValido(int n) { return n >= 1 && n <= kMaxIndice; }
+
+    /// Changes what an epoll set watches, with epoll_ctl's arguments and result.
+    using ControleEpoll =
+        std::function<int(int epoll, int operacao, int descritor, epoll_event* evento)>;
 
     explicit ConexoesQt(QObject* parent = nullptr);
     ~ConexoesQt() override;
@@ -53,6 +59,10 @@ public:
     qint64 porEnviar(int n) const;
     /// Closes every connection; nothing is watched or reported afterwards.
     void encerra();
+    /// What changes the epoll set from now on, epoll_ctl itself until then:
+    /// the seam through which a test sees the system refuse to watch a
+    /// connection.
+    void defineControleEpoll(ControleEpoll controle) { controle_ = std::move(controle); }
 
     /// Runs a handler (the callbacks above run through it, and the listener's
     /// too); when the outermost one returns, what it sent is written.
@@ -103,6 +113,7 @@ private:
 
     /// The terminal connections' readiness, one descriptor for all of them.
     int epoll_ = -1;
+    ControleEpoll controle_;
     QSocketNotifier* aviso_ = nullptr;
     std::array<Soquete, kMaxIndice + 1> soquetes_{};
     bool encerrado_ = false;

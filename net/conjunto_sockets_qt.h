@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/conexoes_qt.h"
 #include "net/conjunto_sockets.h"
@@ -56,6 +57,11 @@ public:
     /// Bytes queued on the connection of socket n that the system has not
     /// taken yet; 0 without a connection.
     qint64 porEnviar(int n) const;
+    /// What changes the terminals' epoll set from now on (epoll_ctl until
+    /// then), for tests that make the system refuse to watch a connection.
+    void defineControleEpoll(ConexoesQt::ControleEpoll controle) {
+        conexoes_.defineControleEpoll(std::move(controle));
+    }
 
 private:
     EscutaQt escuta_;

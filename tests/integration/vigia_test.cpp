@@ -3,12 +3,15 @@
 // is reported and closed.
 
 #include <gtest/gtest.h>
+#include <sys/epoll.h>
 
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apoio.h"
 
@@ -63,6 +66,72 @@ TEST(Vigia, TeclaComOLacoEsperandoEAtendidaEOLacoVolta) {
     EXPECT_FALSE(vencido) << "the event loop went on waiting after the key was answered";
     EXPECT_LT(decorrido, kPrazoMs);
     EXPECT_EQ(t.recebido, std::string(kPromptOperador) + "*");
+}
+
+// A connection the system will not watch as it must (the epoll set refuses
+// it: out of memory, or the user's limit of watched descriptors) is reported
+// as a failed write is: an error entry, and the connection closed. The host
+// goes on serving the next terminal. The set's epoll calls go through a seam
+// here that makes one of them fail.
+TEST(Vigia, ConexaoQueOSistemaNaoVigiaDeixaErroEFecha) {
+    struct Caso {
+        const char* nome;
+        int operacao;  // the epoll_ctl operation that fails, once
+        int erro;
+        bool inunda;  // the terminal floods the host and does not read
+    };
+    const Caso casos[] = {
+        {"the new connection is not taken into the set", EPOLL_CTL_ADD, ENOSPC, false},
+        {"its output backs up and cannot be watched", EPOLL_CTL_MOD, ENOMEM, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        int falhas = 1;  // outlives the window, which calls the seam as it closes
+        apoio::Host h;
+        h.janela.sockets().defineControleEpoll(
+            [&](int epoll, int operacao, int descritor, epoll_event* evento) {
+                if (operacao == c.operacao && falhas > 0) {
+                    --falhas;
+                    errno = c.erro;
+                    return -1;
+                }
+                return ::epoll_ctl(epoll, operacao, descritor, evento);
+            });
+        ASSERT_TRUE(h.inicia());
+
+        Terminal t(loopback(2));
+        if (c.inunda) t.defineRecepcao(4096);
+        ASSERT_TRUE(t.conecta(h.porta));
+        if (c.inunda) {
+            ASSERT_TRUE(t.esperaFim(kPromptOperador));
+            // ESC ESC brings the prompt back: 16 bytes out for every 2 in,
+            // until the host's writes are cut short.
+            const std::string bloco(4096, '\x1b');
+            apoio::espera(
+                [&] {
+                    t.tentaEnviar(bloco);
+                    return !h.janela.sockets().conectado(1);
+                },
+                20000);
+        }
+        ASSERT_TRUE(apoio::espera(
+            [&] { return !h.janela.sockets().conectado(1) && !h.janela.textoLog().empty(); }));
+        EXPECT_EQ(falhas, 0);
+        EXPECT_EQ(h.janela.textoLog(),
+                  "\r\nERRO\r\nConex\xE3o: 1\r\nCodigo: 7\r\nDercri\xE7\xE3o: Unknown error");
+        EXPECT_EQ(h.conectados(), std::vector<std::string>{"127.0.0.2 - 1"});
+        EXPECT_TRUE(t.esperaFechado());
+        // Not even the prompt goes to a connection that was never watched.
+        if (!c.inunda) {
+            EXPECT_EQ(t.recebido, "");
+        }
+
+        Terminal outro(loopback(3));
+        ASSERT_TRUE(outro.conecta(h.porta));
+        ASSERT_TRUE(outro.esperaFim(kPromptOperador));
+        EXPECT_TRUE(outro.tecla("1", "*"));
+        EXPECT_EQ(outro.recebido, std::string(kPromptOperador) + "*");
+    }
 }
 
 }  // namespace
