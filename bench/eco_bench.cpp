@@ -1,8 +1,8 @@
 // A keystroke's echo through the real window, measured from outside: the
 // window (pdvhost_bancada, offscreen unless QT_QPA_PLATFORM says otherwise), a
 // bare epoll server that answers the same keys with one read and one write
-// (echo_baseline) and the same echo given from a bare Qt event loop (eco_qt),
-// each in its own process, all driven by the same key latency client (keylat)
+// (eco_epoll) and the same echo given from a bare Qt event loop (eco_qt),
+// each in its own process, all driven by the same key latency client (latencia_tecla)
 // in the same run. Operators log in first, then each terminal alternates "1"
 // and BS at the product prompt and waits for each echo.
 //
@@ -39,17 +39,17 @@ quint16 portaLivre() {
 /// keys/s, ...); empty when it failed or took more than three minutes.
 std::map<std::string, double> rodaCliente(const QStringList& args) {
     QProcess cliente;
-    cliente.start(QStringLiteral(PDV_KEYLAT), args);
+    cliente.start(QStringLiteral(PDV_LATENCIA_TECLA), args);
     std::map<std::string, double> r;
     if (!cliente.waitForFinished(180000)) {
         cliente.kill();
         cliente.waitForFinished();
-        std::fprintf(stderr, "keylat %s: no answer in time\n", qPrintable(args.join(' ')));
+        std::fprintf(stderr, "latencia_tecla %s: no answer in time\n", qPrintable(args.join(' ')));
         return r;
     }
     const QString saida = QString::fromUtf8(cliente.readAllStandardOutput());
     if (cliente.exitStatus() != QProcess::NormalExit || cliente.exitCode() != 0) {
-        std::fprintf(stderr, "keylat %s failed: %s%s\n", qPrintable(args.join(' ')),
+        std::fprintf(stderr, "latencia_tecla %s failed: %s%s\n", qPrintable(args.join(' ')),
                      qPrintable(saida), cliente.readAllStandardError().constData());
         return r;
     }
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     // the 32 terminals of the client connects to it.
     QProcess host, referencia, piso;
     const quint16 portaHost = iniciaHost(host);
-    const quint16 portaRef = iniciaServidor(referencia, PDV_ECHO_BASELINE);
+    const quint16 portaRef = iniciaServidor(referencia, PDV_ECO_EPOLL);
     const quint16 portaPiso = iniciaServidor(piso, PDV_ECO_QT);
     auto encerra = [&] {
         // The window is asked to end (it reports its memory and log on the way
