@@ -1,17 +1,14 @@
 // A keystroke's echo through the real window, measured from outside: the
 // window (pdvhost_bancada, offscreen unless QT_QPA_PLATFORM says otherwise), a
 // bare epoll server that answers the same keys with one read and one write
-// (echo_baseline), the same echo given from a bare Qt event loop (eco_qt), and
-// the bare server waiting as a poll-based event loop waits (eco_laco: a poll of
-// its epoll descriptor and of quiet ones, then the epoll_wait), each in its own
-// process, all driven by the same key latency client (keylat) in the same run.
-// Operators log in first, then each terminal alternates "1" and BS at the
-// product prompt and waits for each echo.
+// (eco_epoll) and the same echo given from a bare Qt event loop (eco_qt),
+// each in its own process, all driven by the same key latency client (latencia_tecla)
+// in the same run. Operators log in first, then each terminal alternates "1"
+// and BS at the product prompt and waits for each echo.
 //
 // Prints host, reference and their ratio for each figure, as medians of a few
 // rounds with the range of the ratio, and beside them the Qt floor (how far
-// the host is from it, and how far it is from the bare server) and what the
-// loop's way of waiting alone costs the bare server.
+// the host is from it, and how far it is from the bare server).
 // Usage: eco_bench [KEYS_PER_PACED_TERMINAL [ROUNDS]]
 
 #include <QCoreApplication>
@@ -42,17 +39,17 @@ quint16 portaLivre() {
 /// keys/s, ...); empty when it failed or took more than three minutes.
 std::map<std::string, double> rodaCliente(const QStringList& args) {
     QProcess cliente;
-    cliente.start(QStringLiteral(PDV_KEYLAT), args);
+    cliente.start(QStringLiteral(PDV_LATENCIA_TECLA), args);
     std::map<std::string, double> r;
     if (!cliente.waitForFinished(180000)) {
         cliente.kill();
         cliente.waitForFinished();
-        std::fprintf(stderr, "keylat %s: no answer in time\n", qPrintable(args.join(' ')));
+        std::fprintf(stderr, "latencia_tecla %s: no answer in time\n", qPrintable(args.join(' ')));
         return r;
     }
     const QString saida = QString::fromUtf8(cliente.readAllStandardOutput());
     if (cliente.exitStatus() != QProcess::NormalExit || cliente.exitCode() != 0) {
-        std::fprintf(stderr, "keylat %s failed: %s%s\n", qPrintable(args.join(' ')),
+        std::fprintf(stderr, "latencia_tecla %s failed: %s%s\n", qPrintable(args.join(' ')),
                      qPrintable(saida), cliente.readAllStandardError().constData());
         return r;
     }
@@ -136,27 +133,24 @@ int main(int argc, char** argv) {
 
     // The host remembers a slot for every address that connects: nothing but
     // the 32 terminals of the client connects to it.
-    QProcess host, referencia, piso, laco;
+    QProcess host, referencia, piso;
     const quint16 portaHost = iniciaHost(host);
-    const quint16 portaRef = iniciaServidor(referencia, PDV_ECHO_BASELINE);
+    const quint16 portaRef = iniciaServidor(referencia, PDV_ECO_EPOLL);
     const quint16 portaPiso = iniciaServidor(piso, PDV_ECO_QT);
-    const quint16 portaLaco = iniciaServidor(laco, PDV_ECO_LACO);
     auto encerra = [&] {
         // The window is asked to end (it reports its memory and log on the way
         // out); the servers are simply stopped.
         host.terminate();
         if (!host.waitForFinished(5000)) host.kill();
-        for (QProcess* p : {&host, &referencia, &piso, &laco}) {
+        for (QProcess* p : {&host, &referencia, &piso}) {
             if (p->state() == QProcess::NotRunning) continue;
             p->kill();
             p->waitForFinished();
         }
     };
-    if (portaHost == 0 || portaRef == 0 || portaPiso == 0 || portaLaco == 0) {
-        std::fprintf(
-            stderr,
-            "a server does not listen (host %u, reference %u, Qt floor %u, loop's wait %u)\n",
-            portaHost, portaRef, portaPiso, portaLaco);
+    if (portaHost == 0 || portaRef == 0 || portaPiso == 0) {
+        std::fprintf(stderr, "a server does not listen (host %u, reference %u, Qt floor %u)\n",
+                     portaHost, portaRef, portaPiso);
         encerra();
         return 1;
     }
@@ -169,15 +163,14 @@ int main(int argc, char** argv) {
         {"32 terminals unpaced: keys/s", {QStringLiteral("32"), QStringLiteral("3000")}, "keys/s"},
         {"1 terminal unpaced: p50 (us)", {QStringLiteral("1"), QStringLiteral("20000")}, "p50"},
     };
-    std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s | %9s %8s\n", "figure", "host", "reference",
-                "ratio", "ratio range", "Qt floor", "host/floor", "floor/ref", "loop wait",
-                "wait/ref");
+    std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s\n", "figure", "host", "reference", "ratio",
+                "ratio range", "Qt floor", "host/floor", "floor/ref");
     // The servers in the order of a round, each with its port.
-    enum { kRef, kPiso, kLaco, kHost, kServidores };
-    const std::array<quint16, kServidores> portas{portaRef, portaPiso, portaLaco, portaHost};
+    enum { kRef, kPiso, kHost, kServidores };
+    const std::array<quint16, kServidores> portas{portaRef, portaPiso, portaHost};
     int falhas = 0;
     for (const Linha& l : linhas) {
-        // One round: the four, one after the other, with the same keys; only
+        // One round: the three, one after the other, with the same keys; only
         // the window's terminals log in first.
         std::array<std::vector<std::map<std::string, double>>, kServidores> rodadas;
         for (int volta = 0; volta < voltas; ++volta) {
@@ -211,11 +204,10 @@ int main(int argc, char** argv) {
             };
             const std::vector<double> hr = razoes(kHost, kRef);
             const auto [menor, maior] = std::minmax_element(hr.begin(), hr.end());
-            std::printf("%-52s %9.1f %9.1f %6.2f %5.2f-%5.2f | %9.1f %10.2f %9.2f | %9.1f %8.2f\n",
-                        nome, mediana(valores(kHost)), mediana(valores(kRef)), mediana(hr), *menor,
+            std::printf("%-52s %9.1f %9.1f %6.2f %5.2f-%5.2f | %9.1f %10.2f %9.2f\n", nome,
+                        mediana(valores(kHost)), mediana(valores(kRef)), mediana(hr), *menor,
                         *maior, mediana(valores(kPiso)), mediana(razoes(kHost, kPiso)),
-                        mediana(razoes(kPiso, kRef)), mediana(valores(kLaco)),
-                        mediana(razoes(kLaco, kRef)));
+                        mediana(razoes(kPiso, kRef)));
         };
         imprime(l.nome, l.figura);
         if (l.args.contains(QStringLiteral("--gap-us"))) imprime("same: p99 (us)", "p99");

@@ -14,7 +14,7 @@ set -euo pipefail
 
 pacotes=(
   git cmake ninja-build g++ pkg-config dpkg-dev file
-  qt6-base-dev libgl-dev libglib2.0-dev fonts-liberation qt6-translations-l10n
+  qt6-base-dev libgl-dev fonts-liberation qt6-translations-l10n
   libvterm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy

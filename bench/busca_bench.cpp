@@ -67,7 +67,7 @@ double mediana(std::vector<double> v) {
 
 /// Measures one file of `linhas` lines; false when something failed.
 bool medeArquivo(int linhas) {
-    std::string modelo = (fs::temp_directory_path() / "lookup_bench_XXXXXX").string();
+    std::string modelo = (fs::temp_directory_path() / "busca_bench_XXXXXX").string();
     if (!mkdtemp(modelo.data())) {
         std::perror("mkdtemp");
         return false;

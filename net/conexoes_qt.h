@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "net/conjunto_sockets.h"
+
+class QSocketNotifier;
+struct epoll_event;
+
+/// The socket set's terminal connections, indices 1 to 32: each is the
+/// descriptor an accept gave, and all of them are watched through one epoll
+/// descriptor, which the event loop sees as a single descriptor however many
+/// terminals are connected. A key is one notification, one read of whatever
+/// arrived (no size query first) and, when the handler has answered, one
+/// write.
+class ConexoesQt : public QObject {
+public:
+    static constexpr int kMaxIndice = 32;
+    static bool indiceValido(int n) { return n >= 1 && n <= kMaxIndice; }
+
+    /// Changes what an epoll set watches, with epoll_ctl's arguments and result.
+    using ControleEpoll =
+        std::function<int(int epoll, int operacao, int descritor, epoll_event* evento)>;
+
+    explicit ConexoesQt(QObject* parent = nullptr);
+    ~ConexoesQt() override;
+    ConexoesQt(const ConexoesQt&) = delete;
+    ConexoesQt& operator=(const ConexoesQt&) = delete;
+
+    /// Data arrived on connection n.
+    std::function<void(int n)> aoChegarDados;
+    /// Connection n failed: a number and a Windows-1252 description.
+    std::function<void(int n, std::int32_t numero, const std::string& descricao)> aoErro;
+
+    /// Connection `pedido`, the descriptor an accept gave with the peer's
+    /// address `remoto`, becomes that of socket n, which lets go of any it had.
+    ResultadoSocket assume(int n, int descritor, std::int64_t pedido, std::string remoto);
+    /// Socket n lets go of its connection, if any: what fits in the system's
+    /// buffer still goes out, no more notifications, the descriptor closed.
+    void solta(int n);
+    /// Socket n closed, and its last peer forgotten.
+    void zera(int n);
+    /// Dotted address of socket n's last accepted peer, also once closed.
+    std::string remoto(int n) const;
+    /// Everything that arrived on socket n and was not read yet.
+    std::string leDados(int n);
+    /// Queues `texto` for socket n's connection; nothing without one.
+    void envia(int n, std::string_view texto);
+    /// True while socket n has a connection that has not failed.
+    bool conectado(int n) const;
+    /// Bytes queued on the connection of socket n that the system has not
+    /// taken yet; 0 without a connection.
+    qint64 porEnviar(int n) const;
+    /// Closes every connection; nothing is watched or reported afterwards.
+    void encerra();
+    /// What changes the epoll set from now on, epoll_ctl itself until then:
+    /// the seam through which a test sees the system refuse to watch a
+    /// connection.
+    void defineControleEpoll(ControleEpoll controle) { controle_ = std::move(controle); }
+
+    /// Runs a handler (the callbacks above run through it, and the listener's
+    /// too); when the outermost one returns, what it sent is written.
+    template <class F>
+    void despacha(F&& chamada) {
+        ++profundidade_;
+        chamada();
+        if (--profundidade_ == 0) descarregaTodos();
+    }
+
+private:
+    /// One terminal socket: the live connection, if any, and what outlives it.
+    struct Soquete {
+        int descritor = -1;         ///< the connection; -1 without one
+        bool falhou = false;        ///< failed; the failure is reported on the next round
+        std::int64_t pedido = 0;    ///< identifier of the connection it holds
+        std::string remoto;         ///< dotted address of the last accepted peer
+        std::string entrada;        ///< arrived, not read by the core yet
+        std::string saida;          ///< written, not taken by the system yet
+        std::string pendente;       ///< sent by the handler running now
+        bool lendo = false;         ///< wants to know when it can be read
+        bool escrevendo = false;    ///< wants to know when it can be written
+        std::uint32_t eventos = 0;  ///< what the epoll set watches of it now
+    };
+
+    /// Whether socket n still holds connection `pedido`.
+    bool atual(int n, std::int64_t pedido) const {
+        return soquetes_[n].descritor >= 0 && soquetes_[n].pedido == pedido;
+    }
+    /// Brings the epoll set in line with what socket n wants to know.
+    void aplicaInteresse(int n);
+    /// The epoll set has ready terminals: each is read or written.
+    void terminaisProntos();
+    void aoPoderLer(int n, std::int64_t pedido);
+    void aoPoderEscrever(int n, std::int64_t pedido);
+    /// Hands what arrived to the core, unless too much output is queued.
+    void aoLer(int n, std::int64_t pedido);
+    /// The end of connection `pedido` of socket n: `numero` is the error number
+    /// reported, `errno` value `erro` its cause.
+    void aoFalhar(int n, std::int64_t pedido, std::int32_t numero, int erro);
+    /// A write failed: the socket is unusable at once, the failure reported
+    /// once control is back in the event loop.
+    void falhaEscrita(int n, int erro);
+    /// Writes what was sent to socket n since its last write, after what is
+    /// still queued; a failure is reported only when `relata`.
+    void descarrega(int n, bool relata = true);
+    void descarregaTodos();
+
+    /// The terminal connections' readiness, one descriptor for all of them.
+    int epoll_ = -1;
+    ControleEpoll controle_;
+    QSocketNotifier* aviso_ = nullptr;
+    std::array<Soquete, kMaxIndice + 1> soquetes_{};
+    bool encerrado_ = false;
+    std::string bufferLeitura_;      ///< the bytes of one read
+    int profundidade_ = 0;           ///< handlers running now, one inside another
+    bool descargaAgendada_ = false;  ///< a write of sends made outside handlers is due
+    std::uint64_t comPendente_ = 0;  ///< bit n: socket n may hold sends not written yet
+    static_assert(kMaxIndice < 64, "one bit per socket in comPendente_");
+};
