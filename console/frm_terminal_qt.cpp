@@ -28,7 +28,7 @@
 
 #include "common/codepage.h"
 #include "common/regional.h"
-#include "console/nucleo.h"
+#include "net/nucleo.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "common/mensagens.h"
-#include "console/nucleo.h"
 #include "fakes.h"
 #include "modelo_tentativas.h"
+#include "net/nucleo.h"
 
 /// Sets the read buffer of the lookups of a run.
 struct ArquivosDadosTeste {

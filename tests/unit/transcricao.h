@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/nucleo.h"
 #include "fakes.h"
+#include "net/nucleo.h"
 #include "tests/comum/registro_venda.h"
 
 namespace transcricao {
