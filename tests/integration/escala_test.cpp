@@ -42,6 +42,27 @@ TEST(Escala, ControlesInteirosEMoldurasCompletas) {
 
     const QImage img = h.janela.grab().toImage();
     ASSERT_EQ(img.width(), qRound(h.janela.width() * escala));
+    ASSERT_EQ(img.height(), qRound(h.janela.height() * escala));
+
+    // Every text label's words are drawn in the picture: dark pixels in the
+    // last device row of text it has and nothing dark on the window's own
+    // bottom row, where a cut line of text would end.
+    for (const QLabel* l : h.janela.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->text().isEmpty()) continue;
+        const QRect g = l->geometry();
+        int escuros = 0;
+        for (int y = qRound(g.top() * escala); y < qRound((g.bottom() + 1) * escala); ++y) {
+            for (int x = qRound(g.left() * escala); x < qRound((g.right() + 1) * escala); ++x) {
+                if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 128) ++escuros;
+            }
+        }
+        EXPECT_GT(escuros, 0) << l->objectName().toStdString() << " shows no text";
+    }
+    int escurosNaBase = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        if (qGray(img.pixel(x, img.height() - 1)) < 128) ++escurosNaBase;
+    }
+    EXPECT_EQ(escurosNaBase, 0) << "something is cut at the window's bottom edge";
     for (const char* nome : {"VConectados", "Text1"}) {
         SCOPED_TRACE(nome);
         auto* caixa = h.controle<QAbstractScrollArea>(nome);
