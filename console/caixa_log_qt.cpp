@@ -4,7 +4,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtGlobal>
 #include <algorithm>
+#include <vector>
 
 #include "common/codepage.h"
 
@@ -38,14 +40,16 @@ struct UltimoBloco {
 /// Log bytes as the box shows them: CR LF becomes a line break, a lone CR or
 /// LF a visible mark; every other byte its Windows-1252 character. A line break
 /// is a line separator until the last block `bloco` reaches one of the bounds,
-/// then a new block (a "\n" for QTextCursor::insertText). `bloco` is left at
-/// what the last block then holds.
-QString logParaTela(std::string_view bytes, UltimoBloco& bloco) {
+/// then a new block (a "\n" for QTextCursor::insertText), and the separators of
+/// the block it closes go to the end of `fechados`. `bloco` is left at what the
+/// last block then holds.
+QString logParaTela(std::string_view bytes, UltimoBloco& bloco, std::vector<int>& fechados) {
     QString r;
     r.reserve(static_cast<qsizetype>(bytes.size()));
-    const auto quebra = [&r, &bloco] {
+    const auto quebra = [&r, &bloco, &fechados] {
         if (bloco.quebras >= kQuebrasPorBloco || bloco.caracteres >= kCaracteresPorBloco) {
             r += QChar(u'\n');
+            fechados.push_back(bloco.quebras);
             bloco = {};
         } else {
             r += QChar(QChar::LineSeparator);
@@ -77,24 +81,9 @@ QString logParaTela(std::string_view bytes, UltimoBloco& bloco) {
     return r;
 }
 
-/// Line separators in the text of a block: each is a CR LF of the log.
+/// Line separators in a text of the box: each is a CR LF of the log.
 int separadoresNoTexto(const QString& texto) {
     return static_cast<int>(texto.count(QChar(QChar::LineSeparator)));
-}
-
-/// Counts the line separators of each block from `de` to `ate` (both included)
-/// again and keeps the count as the block's state.
-void recontaSeparadores(QTextBlock de, const QTextBlock& ate) {
-    for (QTextBlock b = de; b.isValid(); b = b.next()) {
-        b.setUserState(separadoresNoTexto(b.text()));
-        if (b == ate) break;
-    }
-}
-
-/// Line separators in a block, from its kept count when it has one.
-int separadoresNoBloco(const QTextBlock& b) {
-    const int contados = b.userState();
-    return contados >= 0 ? contados : separadoresNoTexto(b.text());
 }
 
 /// The box's text back into log bytes, one byte per character and CR LF per
@@ -127,6 +116,8 @@ CaixaLog::CaixaLog(QWidget* parent) : QPlainTextEdit(parent) {
     // The log only grows; an undo history would grow with it and let a key
     // take back an entry the host wrote.
     setUndoRedoEnabled(false);
+    const int vazio[] = {0};  // the empty box's one block
+    separadores_.substitui(0, 0, vazio);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int posicao, int /*removidos*/, int inseridos) {
                 if (!escrevendo_) espelhaEdicao(posicao, inseridos);
@@ -146,23 +137,24 @@ void CaixaLog::anexa(std::string_view texto) {
     const bool seguindo = textCursor().atEnd() && !textCursor().hasSelection();
 
     escrevendo_ = true;
-    QTextDocument* doc = document();
-    QTextCursor c(doc);
+    QTextCursor c(document());
     c.movePosition(QTextCursor::End);
-    const QTextBlock primeiro = c.block();
-    UltimoBloco bloco{separadoresNoBloco(primeiro), primeiro.length() - 1};
+    const std::size_t ultimo = separadores_.tamanho() - 1;
+    UltimoBloco bloco{separadores_.valor(ultimo), c.block().length() - 1};
+    std::vector<int> quebras;
     std::string_view resto = texto;
     QString mostrado;
     if (!log_.empty() && log_.back() == '\r' && resto.front() == '\n') {
         // The CR that ended the log and this LF make one line break.
         c.deletePreviousChar();
         --bloco.caracteres;
-        mostrado += logParaTela("\r\n", bloco);
+        mostrado += logParaTela("\r\n", bloco, quebras);
         resto.remove_prefix(1);
     }
-    mostrado += logParaTela(resto, bloco);
+    mostrado += logParaTela(resto, bloco, quebras);
     c.insertText(mostrado);
-    recontaSeparadores(primeiro, doc->lastBlock());
+    quebras.push_back(bloco.quebras);
+    separadores_.substitui(ultimo, 1, quebras);
     escrevendo_ = false;
     log_.append(texto);
 
@@ -173,40 +165,63 @@ void CaixaLog::espelhaEdicao(int posicao, int inseridos) {
     // Positions map onto the log's bytes by counting line breaks: every
     // character is one byte and every break, between blocks or a line
     // separator inside one, is CR LF. The text before `posicao` and after the
-    // inserted range is the same as before the edit, so only the middle is
-    // taken from the box. Each block keeps the count of its line separators;
-    // the blocks the edit touched are counted again.
+    // inserted range is the same as before the edit, and so are the blocks
+    // wholly before and wholly after it: only the blocks the edit touched are
+    // read from the box, and their counts replace those of the blocks they
+    // were made of. The blocks before the first one touched count by their
+    // number and the kept sum of their separators.
     const QTextDocument* doc = document();
     const int caracteres = doc->characterCount() - 1;  // without the final block's end
     const int inicio = std::clamp(posicao, 0, caracteres);
     const int fim = std::clamp(posicao + inseridos, inicio, caracteres);
     const QTextBlock blocoInicio = doc->findBlock(inicio);
     const QTextBlock blocoFim = doc->findBlock(fim);
-
-    std::size_t antes = static_cast<std::size_t>(inicio);
-    for (QTextBlock b = doc->firstBlock(); b.isValid() && b != blocoInicio; b = b.next()) {
-        antes += 1 + static_cast<std::size_t>(separadoresNoBloco(b));  // and the block's end
+    const auto primeiro = static_cast<std::size_t>(blocoInicio.blockNumber());
+    const auto ultimo = static_cast<std::size_t>(blocoFim.blockNumber());
+    // The blocks after the edit: as many, and the same, as before it.
+    const auto seguintes = static_cast<std::size_t>(doc->blockCount()) - 1 - ultimo;
+    if (primeiro + seguintes >= separadores_.tamanho()) {
+        releTudo();  // not reachable while box and counts agree
+        return;
     }
-    antes += static_cast<std::size_t>(
-        separadoresNoTexto(blocoInicio.text().left(inicio - blocoInicio.position())));
-    std::size_t depois = static_cast<std::size_t>(caracteres - fim);
-    for (QTextBlock b = blocoFim.next(); b.isValid(); b = b.next()) {
-        depois += 1 + static_cast<std::size_t>(separadoresNoBloco(b));
-    }
-    depois += static_cast<std::size_t>(
-        separadoresNoTexto(blocoFim.text().mid(fim - blocoFim.position())));
-    recontaSeparadores(blocoInicio, blocoFim);
+    const std::size_t velhos = separadores_.tamanho() - primeiro - seguintes;
 
+    std::vector<int> novos;
+    novos.reserve(ultimo - primeiro + 1);
+    for (QTextBlock b = blocoInicio; b.isValid(); b = b.next()) {
+        novos.push_back(separadoresNoTexto(b.text()));
+        if (b == blocoFim) break;
+    }
+    const std::size_t antes = static_cast<std::size_t>(inicio) + primeiro +
+                              static_cast<std::size_t>(separadores_.somaAntes(primeiro)) +
+                              static_cast<std::size_t>(separadoresNoTexto(
+                                  blocoInicio.text().left(inicio - blocoInicio.position())));
+    const std::size_t depois =
+        static_cast<std::size_t>(caracteres - fim) + seguintes +
+        static_cast<std::size_t>(separadores_.total() - separadores_.somaAntes(primeiro + velhos)) +
+        static_cast<std::size_t>(
+            separadoresNoTexto(blocoFim.text().mid(fim - blocoFim.position())));
+    separadores_.substitui(primeiro, velhos, novos);
+
+    if (antes + depois > log_.size()) {
+        releTudo();  // not reachable while box and log agree
+        return;
+    }
     QTextCursor c(document());
     c.setPosition(inicio);
     c.setPosition(fim, QTextCursor::KeepAnchor);
-    const std::string meio = logDaTela(c.selectedText());
+    log_.replace(antes, log_.size() - antes - depois, logDaTela(c.selectedText()));
+}
 
-    if (antes + depois > log_.size()) {
-        // Not reachable while box and log agree; read the whole box again.
-        log_ = logDaTela(doc->toRawText());
-        recontaSeparadores(doc->firstBlock(), doc->lastBlock());
-        return;
+void CaixaLog::releTudo() {
+    qWarning("log box: the kept counts disagree with the box; the log is read from the box again");
+    const QTextDocument* doc = document();
+    log_ = logDaTela(doc->toRawText());
+    std::vector<int> contagens;
+    contagens.reserve(static_cast<std::size_t>(doc->blockCount()));
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+        contagens.push_back(separadoresNoTexto(b.text()));
     }
-    log_.replace(antes, log_.size() - antes - depois, meio);
+    separadores_.limpa();
+    separadores_.substitui(0, 0, contagens);
 }
