@@ -21,11 +21,13 @@ constexpr char16_t kLfSozinho = 0x240A;
 /// starts a new block. Up to there the host's breaks are line separators inside
 /// the block. A block costs the box far more memory than a character does, and
 /// an append lays out only the last block, so blocks of a bounded size keep the
-/// time of an append independent of the length of the log. The bound is in
-/// lines because the box keeps, for every block it has laid out, an array of
-/// its lines that grows in powers of two: 44 bytes a line after a 16-byte
-/// header here, so 46 lines (45 breaks) fill 2 KB to the last few bytes, where
-/// a bound in characters left most blocks' arrays a third empty.
+/// time of an append independent of the length of the log. The bound comes
+/// from bench/log_bench at 200,000 records: the box's memory does not fall
+/// steadily as blocks grow, and 45 took the least of the bounds near it (RSS
+/// 146 MB, against 153 MB with 40, 180 MB with 50, 166 MB with 60 and 187 MB
+/// with 15). Larger blocks save little more (141 MB with 90) and cost time,
+/// since every append and every typed key lays out a whole block: an append
+/// at 1,000 records took 0.28 ms with 90, 0.16 ms with 45 and 0.09 ms with 15.
 constexpr int kQuebrasPorBloco = 45;
 /// Characters after which the next line break starts a new block anyway, so
 /// that a log of long lines still lays out a bounded block at each append.
