@@ -1,14 +1,19 @@
-// Appending sale records to the window's log: the cost of one append with a
-// short log and with a long one. An append should cost the size of the entry,
-// not the size of the log, so both figures should be about the same.
+// Appending sale records to the window's log, and typing into it: the cost of
+// one append and of one typed key with a short log and with a long one. Both
+// should cost the size of what changes, not the size of the log, so the two
+// logs' figures should be about the same.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/frm_terminal_qt.h"
@@ -45,6 +50,44 @@ double msPorEntrada(FrmTerminal& janela, int vezes, bool comEventos) {
     return static_cast<double>(relogio.nsecsElapsed()) / 1e6 / vezes;
 }
 
+/// Microseconds of one key typed into the log box, the median of `vezes`
+/// keys: the box takes the key, inserts its character and the log mirrors the
+/// edit. A key costs the box the layout of the block it lands in, so the keys
+/// at the end of the log each follow one more record, untimed: with five
+/// lines a record and 46 to a block, 46 keys meet the last block at each of
+/// its fills once, whatever the length of the log. The keys in the middle of
+/// the log land in one full block. With `comEventos` the event loop runs after
+/// each key and is timed with it.
+double usPorTecla(FrmTerminal& janela, bool noMeio, bool comEventos, int vezes) {
+    auto* caixa = janela.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    if (noMeio) {
+        QTextCursor c = caixa->textCursor();
+        c.setPosition(caixa->document()->characterCount() / 2);
+        caixa->setTextCursor(c);
+    }
+    std::vector<double> tempos;
+    QElapsedTimer relogio;
+    for (int i = 0; i < vezes; ++i) {
+        if (!noMeio) {
+            janela.anexaLog(kRegistro);
+            caixa->moveCursor(QTextCursor::End);
+        }
+        QCoreApplication::processEvents();
+        QKeyEvent aperta(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QKeyEvent solta(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        relogio.start();
+        QCoreApplication::sendEvent(caixa, &aperta);
+        QCoreApplication::sendEvent(caixa, &solta);
+        if (comEventos) QCoreApplication::processEvents();
+        tempos.push_back(static_cast<double>(relogio.nsecsElapsed()) / 1e3);
+    }
+    QCoreApplication::processEvents();
+    // The appends that follow go to a log whose cursor follows its end.
+    caixa->moveCursor(QTextCursor::End);
+    std::sort(tempos.begin(), tempos.end());
+    return tempos[tempos.size() / 2];
+}
+
 void enche(FrmTerminal& janela, int ate, int& entradas) {
     while (entradas < ate) {
         janela.anexaLog(kRegistro);
@@ -69,6 +112,12 @@ int main(int argc, char** argv) {
     // A window with a short log and one with a long log, side by side.
     FrmTerminal curta, longa;
     int entradas[2] = {0, 0};
+    // Typed keys at the end and in the middle, each alone and with the event
+    // loop after it, in each log.
+    constexpr int kTeclas = 46;
+    constexpr std::pair<bool, bool> kTeclaComo[4] = {
+        {false, false}, {false, true}, {true, false}, {true, true}};
+    double teclas[2][4] = {};
     double primeiro = 0;
     for (auto [janela, tamanho, n] : {std::tuple{&curta, 1000, 0}, std::tuple{&longa, 200000, 1}}) {
         janela->show();
@@ -79,6 +128,12 @@ int main(int argc, char** argv) {
         const double enchimento = static_cast<double>(relogio.elapsed());
         const std::size_t bytes = janela->textoLog().size();
         const long rss = memoriaKb();
+        // Typed keys before the appends below, from `tamanho` entries on.
+        for (int k = 0; k < 4; ++k) {
+            const auto [noMeio, comEventos] = kTeclaComo[k];
+            teclas[n][k] = usPorTecla(*janela, noMeio, comEventos, kTeclas);
+            if (!noMeio) entradas[n] += kTeclas;
+        }
         const double so = msPorEntrada(*janela, kLote, false);
         const double comEventos = msPorEntrada(*janela, kLoteComEventos, true);
         entradas[n] += kLote + kLoteComEventos;
@@ -107,5 +162,14 @@ int main(int argc, char** argv) {
         "entries): %.2f (%.2f to %.2f)\n",
         kVezes, kLoteVez, entradas[0] + kVezes * kLoteVez, razoes[razoes.size() / 2],
         razoes.front(), razoes.back());
+
+    for (int k = 0; k < 4; ++k) {
+        const auto [noMeio, comEventos] = kTeclaComo[k];
+        std::printf(
+            "typed key %s of the log%s (median of %d): %.1f us from 1000 entries, %.1f us from "
+            "200000; long / short %.2f\n",
+            noMeio ? "in the middle" : "at the end", comEventos ? ", event loop after each" : "",
+            kTeclas, teclas[0][k], teclas[1][k], teclas[1][k] / teclas[0][k]);
+    }
     return 0;
 }

@@ -6,20 +6,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -28,6 +23,7 @@
 
 #include "common/codepage.h"
 #include "common/regional.h"
+#include "console/caixa_log_qt.h"
 #include "net/nucleo.h"
 
 namespace {
@@ -50,11 +46,6 @@ constexpr std::string_view kContato4 = "suporte@pdv-exemplo.invalid";
 // Outer size of the window, frame and title bar included, in logical pixels.
 constexpr int kLarguraExterna = 10230 / 15;
 constexpr int kAlturaExterna = 6705 / 15;
-
-// Characters that stand for a lone CR or a lone LF of the log in the box, so
-// that every line break the box shows is a CR LF of the log.
-constexpr char16_t kCrSozinho = 0x240D;
-constexpr char16_t kLfSozinho = 0x240A;
 
 /// A rectangle given in twips, in logical pixels (15 twips to a pixel).
 QRect twips(int esquerda, int topo, int largura, int altura) {
@@ -110,110 +101,6 @@ void fundo(QWidget* w, const QColor& fundo, const QColor& texto) {
     w->setAutoFillBackground(true);
 }
 
-/// Line breaks a block of the log box holds before the host's next line break
-/// starts a new block. Up to there the host's breaks are line separators inside
-/// the block. A block costs the box far more memory than a character does, and
-/// an append lays out only the last block, so blocks of a bounded size keep the
-/// time of an append independent of the length of the log. The bound is in
-/// lines because the box keeps, for every block it has laid out, an array of
-/// its lines that grows in powers of two: 44 bytes a line after a 16-byte
-/// header here, so 46 lines (45 breaks) fill 2 KB to the last few bytes, where
-/// a bound in characters left most blocks' arrays a third empty.
-constexpr int kQuebrasPorBloco = 45;
-/// Characters after which the next line break starts a new block anyway, so
-/// that a log of long lines still lays out a bounded block at each append.
-constexpr int kCaracteresPorBloco = 4096;
-
-/// What the last block of the log box holds so far.
-struct UltimoBloco {
-    int quebras = 0;
-    int caracteres = 0;
-};
-
-/// Log bytes as the box shows them: CR LF becomes a line break, a lone CR or
-/// LF a visible mark; every other byte its Windows-1252 character. A line break
-/// is a line separator until the last block `bloco` reaches one of the bounds,
-/// then a new block (a "\n" for QTextCursor::insertText). `bloco` is left at
-/// what the last block then holds.
-QString logParaTela(std::string_view bytes, UltimoBloco& bloco) {
-    QString r;
-    r.reserve(static_cast<qsizetype>(bytes.size()));
-    const auto quebra = [&r, &bloco] {
-        if (bloco.quebras >= kQuebrasPorBloco || bloco.caracteres >= kCaracteresPorBloco) {
-            r += QChar(u'\n');
-            bloco = {};
-        } else {
-            r += QChar(QChar::LineSeparator);
-            ++bloco.quebras;
-            ++bloco.caracteres;
-        }
-    };
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t j = bytes.find_first_of("\r\n", i);
-        if (j == std::string_view::npos) j = bytes.size();
-        if (j > i) {
-            const QString trecho = paraTela(bytes.substr(i, j - i));
-            r += trecho;
-            bloco.caracteres += static_cast<int>(trecho.size());
-        }
-        if (j == bytes.size()) break;
-        if (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') {
-            quebra();
-            i = j + 2;
-        } else {
-            r += QChar(bytes[j] == '\r' ? kCrSozinho : kLfSozinho);
-            ++bloco.caracteres;
-            i = j + 1;
-        }
-    }
-    return r;
-}
-
-/// Line separators in the text of a block: each is a CR LF of the log.
-int separadoresNoTexto(const QString& texto) {
-    return static_cast<int>(texto.count(QChar(QChar::LineSeparator)));
-}
-
-/// Counts the line separators of each block from `de` to `ate` (both included)
-/// again and keeps the count as the block's state.
-void recontaSeparadores(QTextBlock de, const QTextBlock& ate) {
-    for (QTextBlock b = de; b.isValid(); b = b.next()) {
-        b.setUserState(separadoresNoTexto(b.text()));
-        if (b == ate) break;
-    }
-}
-
-/// Line separators in a block, from its kept count when it has one.
-int separadoresNoBloco(const QTextBlock& b) {
-    const int contados = b.userState();
-    return contados >= 0 ? contados : separadoresNoTexto(b.text());
-}
-
-/// The box's text back into log bytes, one byte per character and CR LF per
-/// line break, so positions in the box map onto the log by counting breaks.
-std::string logDaTela(const QString& texto) {
-    std::string r;
-    r.reserve(static_cast<std::size_t>(texto.size()));
-    for (const QChar c : texto) {
-        const char16_t u = c.unicode();
-        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
-            r += "\r\n";
-        } else if (u == kCrSozinho) {
-            r += '\r';
-        } else if (u == kLfSozinho) {
-            r += '\n';
-        } else if (u < 0x80) {
-            r += static_cast<char>(u);
-        } else if (c.isSurrogate()) {
-            r += '?';
-        } else {
-            r += daTela(QString(c));
-        }
-    }
-    return r;
-}
-
 Regional regionalDoSistema() {
     const QLocale local = QLocale::system();
     Regional r;
@@ -254,22 +141,6 @@ public:
     }
 };
 
-/// The log box: Shift+Enter makes the same line break as Enter, since the
-/// log knows only one kind of line break.
-class CaixaLog : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->matches(QKeySequence::InsertLineSeparator)) {
-            insertPlainText(QStringLiteral("\n"));
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(e);
-    }
-};
-
 }  // namespace
 
 FrmTerminal::FrmTerminal(QWidget* parent) : QWidget(parent) {
@@ -300,10 +171,6 @@ FrmTerminal::FrmTerminal(QWidget* parent) : QWidget(parent) {
         nucleo_->espera.Timer1_Timer();
         nucleo_->servidor.Timer1_Timer();
     });
-    connect(text1_->document(), &QTextDocument::contentsChange, this,
-            [this](int posicao, int removidos, int inseridos) {
-                if (!escrevendoLog_) espelhaEdicao(posicao, removidos, inseridos);
-            });
     timer1_->start();
 }
 
@@ -400,9 +267,6 @@ void FrmTerminal::criaControles() {
     molduraInteira(text1_);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The log only grows; an undo history would grow with it and let a key
-    // take back an entry the host wrote.
-    text1_->setUndoRedoEnabled(false);
 
     vConectados_ = new QListWidget(this);
     vConectados_->setObjectName(QStringLiteral("VConectados"));
@@ -515,7 +379,7 @@ void FrmTerminal::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-std::string FrmTerminal::textoLog() const { return log_; }
+std::string FrmTerminal::textoLog() const { return text1_->texto(); }
 
 std::string FrmTerminal::captionIniciar() { return daTela(btIniciar_->text()); }
 
@@ -531,75 +395,7 @@ void FrmTerminal::adicionaConectado(std::string_view linha) {
     vConectados_->addItem(paraTela(linha));
 }
 
-void FrmTerminal::anexaLog(std::string_view texto) {
-    if (texto.empty()) return;
-    QTextDocument* doc = text1_->document();
-    const bool seguindo = text1_->textCursor().atEnd() && !text1_->textCursor().hasSelection();
-
-    escrevendoLog_ = true;
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::End);
-    const QTextBlock primeiro = c.block();
-    UltimoBloco bloco{separadoresNoBloco(primeiro), primeiro.length() - 1};
-    std::string_view resto = texto;
-    QString mostrado;
-    if (!log_.empty() && log_.back() == '\r' && resto.front() == '\n') {
-        // The CR that ended the log and this LF make one line break.
-        c.deletePreviousChar();
-        --bloco.caracteres;
-        mostrado += logParaTela("\r\n", bloco);
-        resto.remove_prefix(1);
-    }
-    mostrado += logParaTela(resto, bloco);
-    c.insertText(mostrado);
-    recontaSeparadores(primeiro, doc->lastBlock());
-    escrevendoLog_ = false;
-    log_.append(texto);
-
-    if (seguindo) text1_->ensureCursorVisible();
-}
-
-void FrmTerminal::espelhaEdicao(int posicao, int /*removidos*/, int inseridos) {
-    // Positions map onto the log's bytes by counting line breaks: every
-    // character is one byte and every break, between blocks or a line
-    // separator inside one, is CR LF. The text before `posicao` and after the
-    // inserted range is the same as before the edit, so only the middle is
-    // taken from the box. Each block keeps the count of its line separators;
-    // the blocks the edit touched are counted again.
-    const QTextDocument* doc = text1_->document();
-    const int caracteres = doc->characterCount() - 1;  // without the final block's end
-    const int inicio = std::clamp(posicao, 0, caracteres);
-    const int fim = std::clamp(posicao + inseridos, inicio, caracteres);
-    const QTextBlock blocoInicio = doc->findBlock(inicio);
-    const QTextBlock blocoFim = doc->findBlock(fim);
-
-    std::size_t antes = static_cast<std::size_t>(inicio);
-    for (QTextBlock b = doc->firstBlock(); b.isValid() && b != blocoInicio; b = b.next()) {
-        antes += 1 + static_cast<std::size_t>(separadoresNoBloco(b));  // and the block's end
-    }
-    antes += static_cast<std::size_t>(
-        separadoresNoTexto(blocoInicio.text().left(inicio - blocoInicio.position())));
-    std::size_t depois = static_cast<std::size_t>(caracteres - fim);
-    for (QTextBlock b = blocoFim.next(); b.isValid(); b = b.next()) {
-        depois += 1 + static_cast<std::size_t>(separadoresNoBloco(b));
-    }
-    depois += static_cast<std::size_t>(
-        separadoresNoTexto(blocoFim.text().mid(fim - blocoFim.position())));
-    recontaSeparadores(blocoInicio, blocoFim);
-
-    QTextCursor c(text1_->document());
-    c.setPosition(inicio);
-    c.setPosition(fim, QTextCursor::KeepAnchor);
-    const std::string meio = logDaTela(c.selectedText());
-
-    if (antes + depois > log_.size()) {
-        // Not reachable while box and log agree; read the whole box again.
-        log_ = logDaTela(doc->toRawText());
-        recontaSeparadores(doc->firstBlock(), doc->lastBlock());
-        return;
-    }
-    log_.replace(antes, log_.size() - antes - depois, meio);
-}
+void FrmTerminal::anexaLog(std::string_view texto) { text1_->anexa(texto); }
 
 DestinoImpressao FrmTerminal::destinoImpressao() {
     if (chkimprimir_->checkState() == Qt::Unchecked) return DestinoImpressao::Nenhum;

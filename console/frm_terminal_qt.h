@@ -8,12 +8,12 @@
 #include "net/conjunto_sockets_qt.h"
 #include "net/janela.h"
 
+class CaixaLog;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -56,8 +56,6 @@ private:
     /// Gives the window its outer size and puts it at the centre of its
     /// screen, once the frame the window system adds is known.
     void ajustaMoldura();
-    /// Carries an edit that the person made in `Text1` into the log's text.
-    void espelhaEdicao(int posicao, int removidos, int inseridos);
 
     ConjuntoSocketsQt sockets_;
     std::unique_ptr<Nucleo> nucleo_;
@@ -69,16 +67,12 @@ private:
     QButtonGroup* grupoImpressao_ = nullptr;
     QPushButton* btIniciar_ = nullptr;
     QLabel* picture1_ = nullptr;
-    QPlainTextEdit* text1_ = nullptr;
+    CaixaLog* text1_ = nullptr;
     QListWidget* vConectados_ = nullptr;
     QTimer* timer1_ = nullptr;
     QPushButton* btSair_ = nullptr;
     QLineEdit* vPorta_ = nullptr;
 
-    /// The log as the core wrote it, plus the person's edits.
-    std::string log_;
-    /// True while the window itself writes into `Text1`.
-    bool escrevendoLog_ = false;
     bool molduraAjustada_ = false;
     bool centrada_ = false;
     int tentativasMoldura_ = 0;

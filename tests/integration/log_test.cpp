@@ -7,13 +7,41 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "apoio.h"
 
 namespace {
 
+/// Warnings of the log box, which it gives when its kept counts disagree
+/// with the box and it reads the whole box again; other messages go on to
+/// the handler that was there before.
+std::vector<std::string> avisosDaCaixa;
+QtMessageHandler tratadorAnterior = nullptr;
+
+void guardaAvisos(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+    if (tipo == QtWarningMsg && texto.startsWith(QStringLiteral("log box:"))) {
+        avisosDaCaixa.push_back(texto.toStdString());
+    } else if (tratadorAnterior != nullptr) {
+        tratadorAnterior(tipo, contexto, texto);
+    }
+}
+
 class Log : public ::testing::Test {
 protected:
+    // Every edit of these tests must be carried by the kept counts, without
+    // reading the box again.
+    void SetUp() override {
+        avisosDaCaixa.clear();
+        tratadorAnterior = qInstallMessageHandler(guardaAvisos);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(tratadorAnterior);
+        EXPECT_TRUE(avisosDaCaixa.empty()) << avisosDaCaixa.front();
+    }
+
     QPlainTextEdit* caixa() { return h.controle<QPlainTextEdit>("Text1"); }
     std::string mostrado() { return caixa()->toPlainText().toStdString(); }
     void cursorEm(int posicao) {
@@ -189,6 +217,97 @@ TEST_F(Log, DigitarNoMeioDeLogLongoEDepoisEntrada) {
     h.janela.anexaLog("\r\nERRO");
     log += "nota\r\nERRO";
     EXPECT_EQ(h.janela.textoLog(), log);
+}
+
+/// Log bytes of text typed or pasted into the box: each line break is CR LF.
+std::string comoLog(std::string_view texto) {
+    std::string r;
+    for (const char c : texto) r += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return r;
+}
+
+/// The box's position of a byte offset of a log without lone CR or LF: every
+/// CR LF before it is one character of the box.
+int posicaoNaCaixa(const std::string& log, std::size_t offset) {
+    int quebras = 0;
+    for (std::size_t i = 0; i + 1 < offset; ++i) {
+        if (log[i] == '\r' && log[i + 1] == '\n') ++quebras;
+    }
+    return static_cast<int>(offset) - quebras;
+}
+
+TEST_F(Log, EdicoesNasDivisasDosBlocosDeLogLongo) {
+    // Edits that join, split, take away or add whole blocks, at and across
+    // the places where the box starts a new block (every 46 lines of this
+    // log): the log keeps every byte, and a later edit and the host's next
+    // entry still land where they belong.
+    std::vector<std::string> linhas;
+    std::string inicial;
+    for (int i = 0; i < 300; ++i) {
+        linhas.push_back("linha " + std::to_string(i));
+        inicial += linhas.back() + "\r\n";
+    }
+    const auto offset = [&linhas](int linha, int coluna) {
+        std::size_t o = 0;
+        for (int i = 0; i < linha; ++i) o += linhas[static_cast<std::size_t>(i)].size() + 2;
+        return o + static_cast<std::size_t>(coluna);
+    };
+    struct Caso {
+        const char* nome;
+        int linha, coluna;                    // where the cursor goes (start of the selection)
+        int linhaFim, colunaFim;              // end of the selection; -1 for none
+        Qt::Key tecla;                        // Qt::Key_unknown: `texto` is pasted instead
+        const char* texto;                    // what the key or the paste puts in
+        std::size_t apagaAntes, apagaDepois;  // bytes taken before and after the cursor
+    };
+    const Caso casos[] = {
+        {"backspace no comeco de um bloco", 46, 0, -1, -1, Qt::Key_Backspace, "", 2, 0},
+        {"delete no fim de um bloco", 45, 8, -1, -1, Qt::Key_Delete, "", 0, 2},
+        {"enter no meio de um bloco", 100, 3, -1, -1, Qt::Key_Return, "\n", 0, 0},
+        {"enter no fim de um bloco", 137, 9, -1, -1, Qt::Key_Return, "\n", 0, 0},
+        {"selecao de um bloco a outro apagada", 20, 2, 140, 4, Qt::Key_Delete, "", 0, 0},
+        {"selecao entre dois blocos trocada por uma tecla", 45, 5, 47, 1, Qt::Key_Q, "q", 0, 0},
+        {"varias linhas coladas no meio", 200, 1, -1, -1, Qt::Key_unknown, "a\nb\nc\n\nd", 0, 0},
+        {"selecao ate o fim trocada por colagem", 250, 0, 300, 0, Qt::Key_unknown, "x\ny", 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        apoio::Host outro;
+        outro.janela.anexaLog(inicial);
+        auto* caixa = outro.controle<QPlainTextEdit>("Text1");
+        std::string log = inicial;
+
+        const std::size_t de = offset(c.linha, c.coluna);
+        const std::size_t ate = c.linhaFim < 0 ? de : offset(c.linhaFim, c.colunaFim);
+        QTextCursor cursor = caixa->textCursor();
+        cursor.setPosition(posicaoNaCaixa(log, de));
+        if (c.linhaFim >= 0) cursor.setPosition(posicaoNaCaixa(log, ate), QTextCursor::KeepAnchor);
+        caixa->setTextCursor(cursor);
+        if (c.tecla == Qt::Key_unknown) {
+            caixa->insertPlainText(QString::fromUtf8(c.texto));
+        } else {
+            QTest::keyClick(caixa, c.tecla);
+        }
+        log.replace(de - c.apagaAntes, ate - de + c.apagaAntes + c.apagaDepois, comoLog(c.texto));
+        EXPECT_EQ(outro.janela.textoLog(), log);
+
+        // A key at the start of line 280 of the first log (or at the end when
+        // the edit took it away), then the host's next entry.
+        const std::size_t alvo = log.find("linha 280\r\n");
+        QTextCursor depois = caixa->textCursor();
+        depois.setPosition(posicaoNaCaixa(log, alvo == std::string::npos ? log.size() : alvo));
+        caixa->setTextCursor(depois);
+        QTest::keyClick(caixa, Qt::Key_K);
+        log.insert(alvo == std::string::npos ? log.size() : alvo, "k");
+        outro.janela.anexaLog("\r\nERRO");
+        log += "\r\nERRO";
+        EXPECT_EQ(outro.janela.textoLog(), log);
+        std::string tela = log;
+        for (std::size_t i = tela.find("\r\n"); i != std::string::npos; i = tela.find("\r\n", i)) {
+            tela.erase(i, 1);
+        }
+        EXPECT_EQ(outro.controle<QPlainTextEdit>("Text1")->toPlainText().toStdString(), tela);
+    }
 }
 
 }  // namespace
