@@ -25,6 +25,11 @@
 
 namespace apoio {
 
+/// What a terminal sees when it is taken on: clear screen, "OPERADOR: ".
+inline constexpr std::string_view kPromptOperador =
+    "\x1b[H\x1b[J"
+    "OPERADOR: ";
+
 /// Runs the event loop until `condicao` holds or `ms` milliseconds have gone
 /// by; each round waits for the next event, or 2 ms at most.
 template <class Condicao>

@@ -11,12 +11,9 @@
 
 namespace {
 
+using apoio::kPromptOperador;
 using apoio::loopback;
 using apoio::Terminal;
-
-constexpr std::string_view kPromptOperador =
-    "\x1b[H\x1b[J"
-    "OPERADOR: ";
 
 class Conexoes : public ::testing::Test {
 protected:

@@ -17,12 +17,9 @@
 
 namespace {
 
+using apoio::kPromptOperador;
 using apoio::loopback;
 using apoio::Terminal;
-
-constexpr std::string_view kPromptOperador =
-    "\x1b[H\x1b[J"
-    "OPERADOR: ";
 
 /// Highest descriptor open in this process, from the ones below `teto`.
 int maiorDescritor(int teto) {

@@ -17,12 +17,9 @@
 
 namespace {
 
+using apoio::kPromptOperador;
 using apoio::loopback;
 using apoio::Terminal;
-
-constexpr std::string_view kPromptOperador =
-    "\x1b[H\x1b[J"
-    "OPERADOR: ";
 
 // A key that arrives while the loop waits for more events, with no timer due,
 // is answered and hands control back at once: the loop does not go on
