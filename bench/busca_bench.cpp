@@ -33,8 +33,10 @@ constexpr int kCodigos = 10'000;
 constexpr int kRepeticoes = 7;
 
 /// Writes `linhas` product lines of 37 characters plus CR LF, codes cycling
-/// through 0 to 9999.
-void geraArquivo(const fs::path& caminho, int linhas) {
+/// through 0 to 9999. With `variando`, up to four trailing blanks of each
+/// description are dropped, so that the lengths change from line to line
+/// (33 to 37 characters) and every line end is searched for.
+void geraArquivo(const fs::path& caminho, int linhas, bool variando) {
     std::string texto;
     texto.reserve(static_cast<std::size_t>(linhas) * 39);
     char linha[64];
@@ -47,7 +49,14 @@ void geraArquivo(const fs::path& caminho, int linhas) {
         std::snprintf(preco, sizeof preco, "%d,%02d", 1 + i % 500, i % 100);
         const int n = std::snprintf(linha, sizeof linha, "%05d %-20s %8s %c\r\n", codigo, descricao,
                                     preco, i % 3 ? '0' : '1');
-        texto.append(linha, static_cast<std::size_t>(n));
+        // The description is columns 7 to 26 (indexes 6 to 25).
+        std::size_t brancos = 0;
+        while (variando && brancos < static_cast<std::size_t>(i % 5) &&
+               linha[25 - brancos] == ' ') {
+            ++brancos;
+        }
+        texto.append(linha, 26 - brancos);
+        texto.append(linha + 26, static_cast<std::size_t>(n) - 26);
     }
     std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
     f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
@@ -66,7 +75,7 @@ double mediana(std::vector<double> v) {
 }
 
 /// Measures one file of `linhas` lines; false when something failed.
-bool medeArquivo(int linhas) {
+bool medeArquivo(int linhas, bool variando) {
     std::string modelo = (fs::temp_directory_path() / "busca_bench_XXXXXX").string();
     if (!mkdtemp(modelo.data())) {
         std::perror("mkdtemp");
@@ -74,8 +83,8 @@ bool medeArquivo(int linhas) {
     }
     const fs::path dir = modelo;
     const fs::path arquivo = dir / "produto.txt";
-    geraArquivo(arquivo, linhas);
-    std::printf("produto.txt: %d lines, %.1f MB\n", linhas,
+    geraArquivo(arquivo, linhas, variando);
+    std::printf("produto.txt: %d lines%s, %.1f MB\n", linhas, variando ? " of varying length" : "",
                 static_cast<double>(fs::file_size(arquivo)) / 1e6);
     const std::string comando = "cat '" + arquivo.string() + "' > /dev/null";
     int falhas = 0;
@@ -122,9 +131,14 @@ bool medeArquivo(int linhas) {
 }  // namespace
 
 int main() {
-    // A large file, and the size of a usual shop's.
-    bool ok = medeArquivo(1'000'000);
+    // A large file, and the size of a usual shop's. Lines of one length, as
+    // in a fixed-column file, are read by checking each line end where the
+    // line before had it; a large file whose line lengths vary shows the
+    // search that every other line end takes.
+    bool ok = medeArquivo(1'000'000, false);
     std::printf("\n");
-    ok = medeArquivo(10'000) && ok;
+    ok = medeArquivo(10'000, false) && ok;
+    std::printf("\n");
+    ok = medeArquivo(1'000'000, true) && ok;
     return ok ? 0 : 1;
 }

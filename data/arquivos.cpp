@@ -10,16 +10,6 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// A 32-byte version of the line-end masks, chosen at run time, where the
-// compiler can build it for a processor it does not assume.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PDV_ARQUIVOS_AVX2 1
-#include <immintrin.h>
-#endif
-
 #include "common/codepage.h"
 #include "common/mensagens.h"
 #include "common/numero.h"
@@ -45,79 +35,71 @@ std::string recorta(std::string_view texto, std::size_t inicio, std::size_t quan
     return std::string(numero::apara(texto.substr(inicio, quantos)));
 }
 
+/// Bytes loaded from memory into `w`, as a number with the first of them in
+/// its lowest byte, so that the tests on it read the same on a processor of
+/// either byte order: a carry or borrow runs from the lowest byte up.
+std::uint64_t primeiroEmBaixo(std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t r = 0;
+        for (int k = 0; k < 8; ++k, w >>= 8) r = (r << 8) | (w & 0xFF);
+        w = r;
+    }
+    return w;
+}
+
+/// The eight bytes at `p`.
+std::uint64_t palavra(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return primeiroEmBaixo(w);
+}
+
+constexpr std::uint64_t kUns = 0x0101010101010101;
+constexpr std::uint64_t kAltos = 0x8080808080808080;
+/// The bytes of a word that hold a key.
+constexpr std::uint64_t kCinco = 0x000000FFFFFFFFFF;
+
+/// Marks the bytes of `w` below 0x0E, as CR (0x0D) and LF (0x0A) are and
+/// text otherwise seldom holds (a tab does): masked with kAltos, such a byte
+/// has its high bit set, because b - 0x0E borrows and ~b keeps the bytes
+/// below 0x80 only. A word with no such byte has no mark; in one with some,
+/// the lowest mark is exact and those above it may be false (a borrow only
+/// runs up from a byte already marked).
+std::uint64_t abaixoDe0E(std::uint64_t w) { return (w - kUns * 0x0E) & ~w; }
+
 /// First CR or LF in [p, fim), or `fim` when there is none. Eight bytes are
-/// tested at a time: a byte equal to c turns into a zero byte of w ^ c, and
-/// (x - 0x01..) & ~x & 0x80.. marks the lowest zero byte of x exactly (a
-/// borrow can mark only bytes above a real zero byte).
+/// tested at a time for a byte below 0x0E, one test for both values; a byte
+/// so found that is neither CR nor LF is passed over.
 const char* procuraQuebra(const char* p, const char* fim) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kUns = 0x0101010101010101;
-        constexpr std::uint64_t kAltos = 0x8080808080808080;
-        while (fim - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            const std::uint64_t cr = w ^ (kUns * static_cast<unsigned char>(kCR));
-            const std::uint64_t lf = w ^ (kUns * static_cast<unsigned char>(kLF));
-            const std::uint64_t marcas = (((cr - kUns) & ~cr) | ((lf - kUns) & ~lf)) & kAltos;
-            if (marcas) return p + std::countr_zero(marcas) / 8;
-            p += sizeof w;
+    while (fim - p >= 8) {
+        const std::uint64_t marcas = abaixoDe0E(palavra(p)) & kAltos;
+        if (marcas == 0) {
+            p += 8;
+            continue;
         }
+        p += static_cast<unsigned>(std::countr_zero(marcas)) / 8;
+        if (*p == kCR || *p == kLF) return p;
+        ++p;
     }
     while (p < fim && *p != kCR && *p != kLF) ++p;
     return p;
 }
 
-/// The line ends among the 64 bytes at `p` after which a line starts: an LF,
-/// or a CR that no LF follows. Bit k stands for p[k]; p[64] is read too, to
-/// tell a CR LF split at the end. Comparing each byte and its successor as
-/// vectors leaves one mask to extract per vector.
-#if defined(__SSE2__)
-std::uint64_t finsSse2(const char* p) {
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
-    std::uint64_t fins = 0;
-    for (std::ptrdiff_t k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i seguinte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        const __m128i f =
-            _mm_or_si128(_mm_cmpeq_epi8(v, lf),
-                         _mm_andnot_si128(_mm_cmpeq_epi8(seguinte, lf), _mm_cmpeq_epi8(v, cr)));
-        fins |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(f)))
-                << (16 * k);
+/// Whether the line that starts at `p`, in a block that ends at `fim`, is `n`
+/// (eight or more) characters long, as the line before it: no byte below
+/// 0x0E before p[n], and p[n] is CR or LF. The words tested depend on `p`
+/// and `n` only, not on one another, so they are read side by side; the last
+/// one ends at p[n - 1] and may overlap the one before.
+bool mesmoComprimento(const char* p, std::size_t n, const char* fim) {
+    if (n < 8 || static_cast<std::size_t>(fim - p) <= n) return false;
+    std::uint64_t marcas = abaixoDe0E(palavra(p + n - 8));
+    std::size_t k = 0;
+    for (; k + 16 < n; k += 16) {
+        marcas |= abaixoDe0E(palavra(p + k)) | abaixoDe0E(palavra(p + k + 8));
     }
-    return fins;
+    if (k + 8 < n) marcas |= abaixoDe0E(palavra(p + k));
+    return (marcas & kAltos) == 0 && (p[n] == kCR || p[n] == kLF);
 }
-#else
-std::uint64_t finsPortavel(const char* p) {
-    std::uint64_t fins = 0;
-    for (int k = 0; k < 64; ++k) {
-        const bool fim = p[k] == kLF || (p[k] == kCR && p[k + 1] != kLF);
-        fins |= static_cast<std::uint64_t>(fim) << k;
-    }
-    return fins;
-}
-#endif
-
-#if defined(PDV_ARQUIVOS_AVX2)
-/// The same with 32-byte vectors, for processors that have them: half the
-/// instructions per byte.
-[[gnu::target("avx2")]] std::uint64_t finsAvx2(const char* p) {
-    const __m256i cr = _mm256_set1_epi8(kCR);
-    const __m256i lf = _mm256_set1_epi8(kLF);
-    std::uint64_t fins = 0;
-    for (std::ptrdiff_t k = 0; k < 2; ++k) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-        const __m256i seguinte =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k + 1));
-        const __m256i f = _mm256_or_si256(
-            _mm256_cmpeq_epi8(v, lf),
-            _mm256_andnot_si256(_mm256_cmpeq_epi8(seguinte, lf), _mm256_cmpeq_epi8(v, cr)));
-        fins |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(f)))
-                << (32 * k);
-    }
-    return fins;
-}
-#endif
 
 /// Scans the lines of a file, fed in blocks of any size, and keeps the rest
 /// (columns 7 on) of the last line whose key equals the code. Lines end at
@@ -126,40 +108,40 @@ std::uint64_t finsPortavel(const char* p) {
 /// place; only a line that crosses blocks is gathered piece by piece.
 class Varredura {
 public:
-    Varredura(std::int16_t codigo, bool vetores32) : codigo_(codigo), vetores32_(vetores32) {
-        // The five digits that are the only all-digit key of this code.
-        temPadrao_ = codigo >= 0;
-        if (temPadrao_) {
+    explicit Varredura(std::int16_t codigo) : codigo_(codigo) {
+        // The five digits that are the only all-digit key of this code, first
+        // digit in the lowest byte, as `palavra` reads them. A negative code
+        // keeps a pattern with bytes above the fifth set, which no key equals.
+        if (codigo >= 0) {
+            padrao_ = 0;
             int v = codigo;
-            for (std::size_t k = kLarguraChave; k-- > 0;) {
-                padrao_[k] = static_cast<char>('0' + v % 10);
+            for (std::size_t k = 0; k < kLarguraChave; ++k) {
+                padrao_ = (padrao_ << 8) | static_cast<unsigned char>('0' + v % 10);
                 v /= 10;
             }
-            std::memcpy(&padraoPalavra_, padrao_, kLarguraChave);
         }
     }
 
     void alimenta(const char* dados, std::size_t tamanho) {
         if (tamanho == 0) return;
-        fim_ = dados + tamanho;
-        inicio_ = dados;
-        if (depoisDeCR_ && *dados == kLF) ++inicio_;  // second half of a CR LF
+        const char* const fim = dados + tamanho;
+        const char* p = dados;              // start of the current line
+        if (depoisDeCR_ && *p == kLF) ++p;  // second half of a CR LF
         depoisDeCR_ = false;
-        // The first line may go on from the previous block.
-        const char* q = procuraQuebra(inicio_, fim_);
-        if (q == fim_) {
-            trecho(inicio_, static_cast<std::size_t>(fim_ - inicio_));
-            return;
-        }
-        quebra(q);
-        inicio_ = rapida(inicio_);
-        // The tail one line end at a time, from the start of the line that the
-        // fast stage ended in (a line seen twice decides the same way twice).
-        for (q = procuraQuebra(inicio_, fim_); q != fim_; q = procuraQuebra(inicio_, fim_)) {
-            quebra(q);
+        const char* const q = procuraQuebra(p, fim);
+        if (q != fim) {
+            const auto n = static_cast<std::size_t>(q - p);
+            if (colunas_ > 0) {
+                // The line that the previous block began ends here.
+                trecho(p, n);
+                fechaLinha();
+            } else {
+                linhaInteira(p, n);
+            }
+            p = linhasInteiras(seguinte(q, fim), n, fim);
         }
         // The line goes on in the next block.
-        trecho(inicio_, static_cast<std::size_t>(fim_ - inicio_));
+        trecho(p, static_cast<std::size_t>(fim - p));
     }
 
     /// End of the file: a last line without a line end still counts; a file
@@ -170,97 +152,67 @@ public:
     }
 
 private:
-    /// The CR or LF at `q` ends the line that starts at `inicio_`; the next
-    /// line starts after it, or after the LF of a CR LF.
-    void quebra(const char* q) {
-        const auto n = static_cast<std::size_t>(q - inicio_);
-        if (colunas_ == 0) {
-            linhaInteira(inicio_, n);
-        } else {
-            trecho(inicio_, n);
-            fechaLinha();
-        }
-        inicio_ = q + 1;
-        if (*q == kCR) {
-            if (inicio_ == fim_) {
-                depoisDeCR_ = true;  // the LF, if any, starts the next block
-            } else if (*inicio_ == kLF) {
-                ++inicio_;
+    /// Reads the lines from `p` that end before `fim`, `n` being the length
+    /// of the line before, and returns the start of the line that goes on in
+    /// the next block. Nearly every line of a fixed-column file is as long as
+    /// the one before it. Searching a line for its end cannot start before the
+    /// end of the line before is found, so each line waits for the last; once
+    /// two lines in a row had one length, the next line is taken to have it
+    /// too, and that is checked by words that all depend on the line's start
+    /// alone, while the next line is already being read. When the check
+    /// fails, lines are searched for again until two in a row have one length,
+    /// so that a file whose lengths vary is not checked in vain line by line.
+    const char* linhasInteiras(const char* p, std::size_t n, const char* fim) {
+        for (;;) {
+            while (mesmoComprimento(p, n, fim)) {
+                if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
+                p = seguinte(p + n, fim);
             }
+            std::size_t anterior = 0;
+            do {
+                const char* const q = procuraQuebra(p, fim);
+                if (q == fim) return p;
+                anterior = n;
+                n = static_cast<std::size_t>(q - p);
+                if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
+                p = seguinte(q, fim);
+            } while (n != anterior);
         }
     }
 
-    /// Bytes the fast stage needs past a 64-byte chunk: the byte after it, to
-    /// tell a CR LF, and the eight-byte key of a line that starts at its end.
-    static constexpr std::ptrdiff_t kAlemDoPedaco = 8;
-
-    /// Reads the whole lines from `p`, a line start, while 64 bytes and a few
-    /// more are left in the block, and returns the start of the line it ended
-    /// in. The line starts of each 64 bytes come as a bit mask, so the start of
-    /// every line is known without a branch per byte; a line whose key is five
-    /// digits other than the code's is passed over by one test.
-    const char* rapida(const char* p) {
-#if defined(PDV_ARQUIVOS_AVX2)
-        if (vetores32_) return rapidaAvx2(p);
-#endif
-#if defined(__SSE2__)
-        return rapidaCom<finsSse2>(p);
-#else
-        return rapidaCom<finsPortavel>(p);
-#endif
-    }
-
-#if defined(PDV_ARQUIVOS_AVX2)
-    [[gnu::target("avx2")]] const char* rapidaAvx2(const char* p) { return rapidaCom<finsAvx2>(p); }
-#endif
-
-    template <std::uint64_t (*Fins)(const char*)>
-    [[gnu::always_inline]] const char* rapidaCom(const char* p) {
-        const char* pedacoComInicio = p;  // the last 64 bytes in which a line starts
-        std::uint64_t iniciosDele = 1;
-        std::uint64_t vemInicio = 1;  // p itself starts a line
-        const std::uint64_t padrao = padraoPalavra_;
-        const char* const fim = fim_;
-        for (; fim - p >= 64 + kAlemDoPedaco; p += 64) {
-            const std::uint64_t fins = Fins(p);
-            std::uint64_t inicios = (fins << 1) | vemInicio;
-            vemInicio = fins >> 63;
-            if (inicios == 0) continue;
-            pedacoComInicio = p;
-            iniciosDele = inicios;
-            for (; inicios != 0; inicios &= inicios - 1) {
-                const char* const linha = p + std::countr_zero(inicios);
-                std::uint64_t w;
-                std::memcpy(&w, linha, sizeof w);
-                if (outroCodigo(w, padrao)) continue;
-                const char* const fimLinha = procuraQuebra(linha, fim);
-                if (fimLinha == fim) return linha;  // it goes on in the next block
-                linhaInteira(linha, static_cast<std::size_t>(fimLinha - linha));
-            }
+    /// Start of the line after the line end at `q`: after it, or after the LF
+    /// of a CR LF, which may also be the first byte of the next block.
+    const char* seguinte(const char* q, const char* fim) {
+        const char* const p = q + 1;
+        if (*q != kCR) return p;
+        if (p == fim) {
+            depoisDeCR_ = true;
+            return p;
         }
-        return pedacoComInicio + 63 - std::countl_zero(iniciosDele);
+        return *p == kLF ? p + 1 : p;
     }
 
-    /// Whether the first five bytes of `w` (little-endian) are five digits that
-    /// are not `padrao`, the code's: such a key is the number they write,
-    /// another code. A negative code has a zero pattern, which no five digits
-    /// equal. It is one test, as it runs for nearly every line.
-    static bool outroCodigo(std::uint64_t w, std::uint64_t padrao) {
-        if constexpr (std::endian::native != std::endian::little) return false;
-        constexpr std::uint64_t kCinco = 0x000000FFFFFFFFFF;
-        constexpr std::uint64_t kAltos = 0x0000008080808080;
+    /// Whether the line of `n` characters at `p`, in the block that ends at
+    /// `fim`, has another code's key. Five digits in a row, the key of nearly
+    /// every line, are a key whose value is the number they write, so they
+    /// match exactly when they are the code's five digits: the other ones are
+    /// told by one test, where the block holds the word. Any other line is
+    /// for `linhaInteira` to read.
+    bool outroCodigo(const char* p, std::size_t n, const char* fim) const {
+        if (n < kLarguraChave || fim - p < 8) return false;
+        const std::uint64_t w = palavra(p) & kCinco;
         // No high bit in w, w + 0x46.. (bytes above '9') or w - 0x30.. (bytes
         // below '0'): all five bytes are digits. A carry or borrow between
         // bytes only starts at a byte that is already marked.
-        const std::uint64_t fora = (w | (w + 0x4646464646U) | (w - 0x3030303030U)) & kAltos;
-        const auto igual = static_cast<std::uint64_t>(((w ^ padrao) & kCinco) == 0);
-        return (fora | igual) == 0;
+        const std::uint64_t fora =
+            (w | (w + ((kUns * 0x46) & kCinco)) | (w - ((kUns * 0x30) & kCinco))) & kAltos & kCinco;
+        return (fora | static_cast<std::uint64_t>(w == padrao_)) == 0;
     }
 
     /// Whether the key read from the first (at most five) characters of a line
     /// equals the code. The key is the leading-number value of them, blanks
-    /// trimmed. Digits with blanks around them, the form of nearly every line,
-    /// are read here directly; anything else goes through the general reader.
+    /// trimmed. Digits with blanks around them are read here directly;
+    /// anything else goes through the general reader.
     bool casa(const char* colunas, std::size_t n) const {
         std::size_t i = 0;
         while (i < n && colunas[i] == ' ') ++i;
@@ -277,29 +229,16 @@ private:
         return v == codigo_;
     }
 
-    /// Five digits in a row are a key whose value is the number they write,
-    /// so they match exactly when they are the code's five digits.
-    bool casaCinco(const char* p) const {
-        if (temPadrao_ && std::memcmp(p, padrao_, kLarguraChave) == 0) return true;
-        std::uint32_t w;
-        std::memcpy(&w, p, sizeof w);
-        // No high bit in w, w + 0x46.. (bytes above '9') or w - 0x30.. (bytes
-        // below '0'): all four bytes are digits. A carry or borrow between
-        // bytes only starts at a byte that is already marked.
-        const std::uint32_t fora = (w | (w + 0x46464646U) | (w - 0x30303030U)) & 0x80808080U;
-        const unsigned quinto = static_cast<unsigned char>(p[4]) - unsigned{'0'};
-        if (fora == 0 && quinto <= 9) return false;
-        return casa(p, kLarguraChave);
-    }
-
+    /// A line of `n` characters at `p` that lies whole in a block.
     void linhaInteira(const char* p, std::size_t n) {
-        if (!(n >= kLarguraChave ? casaCinco(p) : casa(p, n))) return;
+        if (!casa(p, std::min(n, kLarguraChave))) return;
         if (n > kInicioResto) {
             resultado_.assign(numero::apara(std::string_view(p + kInicioResto, n - kInicioResto)));
         } else {
             resultado_.clear();
         }
     }
+
     /// A piece of a line that crosses blocks, without line end.
     void trecho(const char* p, std::size_t n) {
         if (n == 0) return;
@@ -332,12 +271,7 @@ private:
     enum class Estado : std::uint8_t { indefinido, casa, naoCasa };
 
     const int codigo_;
-    [[maybe_unused]] const bool vetores32_;
-    char padrao_[kLarguraChave] = {};
-    bool temPadrao_ = false;
-    std::uint64_t padraoPalavra_ = 0;  // padrao_ as the low bytes of a little-endian word
-    const char* inicio_ = nullptr;     // start of the current line in the block being fed
-    const char* fim_ = nullptr;        // end of the block being fed
+    std::uint64_t padrao_ = ~std::uint64_t{0};  // the code's five digits, as `palavra` reads them
     char chave_[kLarguraChave] = {};
     std::size_t colunas_ = 0;  // characters of the gathered line so far
     Estado estado_ = Estado::indefinido;
@@ -359,15 +293,6 @@ struct FechaArquivo {
 };
 
 }  // namespace
-
-bool ArquivosDados::vetores32() {
-#if defined(PDV_ARQUIVOS_AVX2)
-    static const bool tem = __builtin_cpu_supports("avx2");
-    return tem;
-#else
-    return false;
-#endif
-}
 
 std::string ArquivosDados::operadorGet(std::int16_t xidOperador) {
     return procura("usuario.txt", xidOperador);
@@ -404,7 +329,7 @@ std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo)
     const std::unique_ptr<char[], LiberaBuffer> buffer(
         static_cast<char*>(::operator new[](tamanhoBuffer_, kAlinhamentoBuffer)));
 
-    Varredura varredura(codigo, vetores32_);
+    Varredura varredura(codigo);
     for (;;) {
         const std::size_t lidos = std::fread(buffer.get(), 1, tamanhoBuffer_, arquivo.get());
         if (lidos < tamanhoBuffer_ && std::ferror(arquivo.get())) {

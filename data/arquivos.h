@@ -14,10 +14,17 @@
 /// reads it to the end and closes it; the last line whose key matches decides.
 class ArquivosDados {
 public:
+    /// Bytes read from the file at a time; a line may be longer than this.
+    static constexpr std::size_t kTamanhoBuffer = std::size_t{256} * 1024;
+
     /// `diretorio` is the directory of the program's executable; failures to
     /// open a file are reported in `log`.
     ArquivosDados(std::filesystem::path diretorio, LogJanela& log)
         : diretorio_(std::move(diretorio)), log_(log) {}
+
+    /// Reads `bytes` (at least one) at a time from now on. A small buffer
+    /// serves small files as well, lines that cross its end included.
+    void defineTamanhoBuffer(std::size_t bytes) { tamanhoBuffer_ = bytes > 0 ? bytes : 1; }
 
     /// Name of the operator with code `xidOperador`; empty when not found.
     std::string operadorGet(std::int16_t xidOperador);
@@ -33,22 +40,11 @@ public:
     static std::string produtoGetPesar(std::string_view xstring);
 
 private:
-    /// Bytes read from the file at a time; a line may be longer than this.
-    static constexpr std::size_t kTamanhoBuffer = std::size_t{256} * 1024;
-
     std::string procura(const char* nomeArquivo, std::int16_t codigo);
     /// Appends the error entry for a file that could not be opened or read.
     void registraErro(const std::filesystem::path& caminho, int erro);
 
-    /// Whether this processor scans with 32-byte vectors (16-byte otherwise).
-    static bool vetores32();
-
     std::filesystem::path diretorio_;
     LogJanela& log_;
     std::size_t tamanhoBuffer_ = kTamanhoBuffer;
-    bool vetores32_ = vetores32();
-
-    /// Lets the unit tests shrink the read buffer to exercise lines that cross
-    /// it, and run the 16-byte scan on a processor that has the 32-byte one.
-    friend struct ArquivosDadosTeste;
 };

@@ -22,13 +22,6 @@
 #include "data/arquivos.h"
 #include "eventos.h"
 
-/// Sets the read buffer of a lookup, so that lines cross its ends, and the
-/// scan's vector width.
-struct ArquivosDadosTeste {
-    static void defineBuffer(ArquivosDados& a, std::size_t n) { a.tamanhoBuffer_ = n; }
-    static void defineVetores32(ArquivosDados& a, bool v) { a.vetores32_ = v; }
-};
-
 namespace {
 
 struct LogMudo : LogJanela {
@@ -110,21 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     LogMudo log;
     ArquivosDados arquivos(diretorio, log);
     if (arquivos.produtoGet(codigo) != esperado) falha("produtoGet differs from the reference");
-    // The 16-byte scan, which processors without the 32-byte vectors run.
-    ArquivosDados arquivos16(diretorio, log);
-    ArquivosDadosTeste::defineVetores32(arquivos16, false);
-    if (arquivos16.produtoGet(codigo) != esperado) {
-        falha("produtoGet with 16-byte vectors differs from the reference");
-    }
     // Small buffers: lines, keys and CR LF pairs cross the ends of the reads
     // (a few dozen reads at most: each is a system call).
     const std::size_t buffer = std::max<std::size_t>(dados[3] % 64 + 1, arquivo.size() / 32);
-    ArquivosDadosTeste::defineBuffer(arquivos, buffer);
+    arquivos.defineTamanhoBuffer(buffer);
     if (arquivos.operadorGet(codigo) != esperado) {
         falha("operadorGet with a small buffer differs from the reference");
     }
     if (arquivo.size() <= 64) {
-        ArquivosDadosTeste::defineBuffer(arquivos, 1);
+        arquivos.defineTamanhoBuffer(1);
         if (arquivos.produtoGet(codigo) != esperado) {
             falha("produtoGet a byte at a time differs from the reference");
         }

@@ -21,11 +21,6 @@
 #include "modelo_tentativas.h"
 #include "net/nucleo.h"
 
-/// Sets the read buffer of the lookups of a run.
-struct ArquivosDadosTeste {
-    static void defineBuffer(ArquivosDados& a, std::size_t n) { a.tamanhoBuffer_ = n; }
-};
-
 namespace eventos {
 
 namespace {
@@ -452,7 +447,7 @@ public:
         // The files are small: a small buffer reads them as well (lines that
         // cross its end included) and costs far less under the address
         // checker than the large one, which is fresh memory at every lookup.
-        ArquivosDadosTeste::defineBuffer(nucleo_.arquivos, kBufferArquivos);
+        nucleo_.arquivos.defineTamanhoBuffer(kBufferArquivos);
         nucleo_.servidor.btIniciar_Click();
         if (janela_.caption != "Termina") viola("the host did not start");
     }

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,24 +16,10 @@
 
 namespace fs = std::filesystem;
 
-/// Test access to the size of the read buffer and to the scan's vector width.
-struct ArquivosDadosTeste {
-    static void defineBuffer(ArquivosDados& a, std::size_t n) { a.tamanhoBuffer_ = n; }
-    static void defineVetores32(ArquivosDados& a, bool v) { a.vetores32_ = v; }
-    static bool temVetores32() { return ArquivosDados::vetores32(); }
-};
-
 namespace {
 
 class ArquivosTest : public ::testing::Test {
 protected:
-    /// The vector widths the fast scan can take here: 16 bytes always, and
-    /// 32 where the processor has them.
-    static std::vector<bool> larguras() {
-        if (ArquivosDadosTeste::temVetores32()) return {false, true};
-        return {false};
-    }
-
     void SetUp() override {
         std::string modelo = (fs::temp_directory_path() / "arquivos_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(modelo.data()), nullptr);
@@ -131,7 +119,7 @@ TEST_F(ArquivosTest, ProdutoGetCasos) {
         for (std::size_t b : buffers) {
             SCOPED_TRACE(std::string(c.nome) + ", buffer " + (b ? std::to_string(b) : "padrao"));
             ArquivosDados dados(dir_, janela_);
-            if (b) ArquivosDadosTeste::defineBuffer(dados, b);
+            if (b) dados.defineTamanhoBuffer(b);
             EXPECT_EQ(dados.produtoGet(c.codigo), c.esperado);
         }
     }
@@ -142,7 +130,8 @@ TEST_F(ArquivosTest, ChavesIncomunsEmQualquerPosicaoDoBloco) {
     // Lines whose key is five digits are passed over by comparing them with
     // the code's five digits; every other key is read by value. Each key sits
     // after a filler line of every length from 0 to 70 bytes, so it starts at
-    // every place of a 64-byte stretch, with each kind of line end.
+    // every place of an eight-byte word, with each kind of line end, and six
+    // lines of one length follow it.
     struct Chave {
         const char* chave;  // columns 1 to 5
         bool casa1;         // its leading-number value is 1
@@ -164,12 +153,107 @@ TEST_F(ArquivosTest, ChavesIncomunsEmQualquerPosicaoDoBloco) {
                 arquivo += std::string(k.chave) + " ALVO" + fim;
                 for (int i = 0; i < 6; ++i) arquivo += outra + fim;
                 escreve("produto.txt", arquivo);
-                for (bool vetores32 : larguras()) {
-                    SCOPED_TRACE(vetores32 ? "vetores de 32 bytes" : "vetores de 16 bytes");
-                    ArquivosDados dados(dir_, janela_);
-                    ArquivosDadosTeste::defineVetores32(dados, vetores32);
-                    EXPECT_EQ(dados.produtoGet(1), k.casa1 ? "ALVO" : "");
-                    EXPECT_EQ(dados.produtoGet(7), "OUTRO");
+                ArquivosDados dados(dir_, janela_);
+                EXPECT_EQ(dados.produtoGet(1), k.casa1 ? "ALVO" : "");
+                EXPECT_EQ(dados.produtoGet(7), "OUTRO");
+            }
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+/// A line of `comprimento` characters: "CCCCC Lc", the code and its last
+/// digit, then filler, with `meio` in the middle of the filler (column 9 on)
+/// where there is room. Cut short, it keeps its first characters.
+std::string linhaDeCodigo(int codigo, std::size_t comprimento, const char* meio = nullptr) {
+    char inicio[16];
+    std::snprintf(inicio, sizeof inicio, "%05d L%d", codigo, codigo % 10);
+    std::string l = inicio;
+    if (l.size() < comprimento) l += std::string(comprimento - l.size(), '.');
+    l.resize(comprimento);
+    const std::size_t n = meio != nullptr ? std::strlen(meio) : 0;
+    if (n > 0 && comprimento >= 8 + n) l.replace(8 + (comprimento - 8 - n) / 2, n, meio);
+    return l;
+}
+
+TEST_F(ArquivosTest, LinhasDeMesmoComprimentoEUmaDiferente) {
+    // Once two lines in a row have one length, each next line is taken to
+    // have it too, and that is checked. A run of such lines is broken here by
+    // a line of each kind that could fool the check, at every length around
+    // the eight-byte words it tests, with every line end; each line must
+    // still be found by its own code. Lines 1 to 4 and 6 to 9 are the run.
+    struct Linha {
+        std::string texto;
+        std::string fim;
+    };
+    struct Quebra {
+        const char* nome;
+        int diferenca;     // its length against the run's
+        const char* meio;  // bytes put in its filler, if any
+        const char* fim;   // its line end; nullptr: the run's
+    };
+    const Quebra quebras[] = {
+        {"igual", 0, nullptr, nullptr},      {"um a menos", -1, nullptr, nullptr},
+        {"um a mais", 1, nullptr, nullptr},  {"oito a mais", 8, nullptr, nullptr},
+        {"tab no meio", 0, "\t", nullptr},   {"bytes 0x0E e 0x0C", 0, "\x0E\x0C", nullptr},
+        {"acentos", 0, "\xC7\xC3", nullptr}, {"fim CR LF", 0, nullptr, "\r\n"},
+        {"fim LF", 0, nullptr, "\n"},        {"fim CR", 0, nullptr, "\r"},
+    };
+    const char* const fins[] = {"\r\n", "\n", "\r"};
+
+    auto confere = [&](const std::string& nome, const std::vector<Linha>& linhas) {
+        std::string arquivo;
+        std::map<int, std::string> esperado;  // code -> its last line's columns 7 on
+        for (const Linha& l : linhas) {
+            arquivo += l.texto + l.fim;
+            if (l.texto.size() >= 5) {
+                esperado[std::stoi(l.texto.substr(0, 5))] =
+                    l.texto.size() > 6 ? l.texto.substr(6) : "";
+            }
+        }
+        escreve("produto.txt", arquivo);
+        for (std::size_t buffer : {std::size_t{0}, std::size_t{13}, std::size_t{64}}) {
+            SCOPED_TRACE(nome + ", buffer " + std::to_string(buffer));
+            ArquivosDados dados(dir_, janela_);
+            if (buffer) dados.defineTamanhoBuffer(buffer);
+            for (const auto& [codigo, resto] : esperado) {
+                EXPECT_EQ(dados.produtoGet(static_cast<std::int16_t>(codigo)), resto)
+                    << "codigo " << codigo;
+            }
+        }
+    };
+
+    for (const char* fim : fins) {
+        for (std::size_t comprimento : {7, 8, 9, 10, 15, 16, 17, 24, 25, 37}) {
+            const std::string onde = ", comprimento " + std::to_string(comprimento) + ", fim " +
+                                     std::to_string(std::strlen(fim));
+            auto comRun = [&](const std::vector<Linha>& meio) {
+                std::vector<Linha> linhas;
+                for (int codigo = 1; codigo <= 4; ++codigo) {
+                    linhas.push_back({linhaDeCodigo(codigo, comprimento), fim});
+                }
+                linhas.insert(linhas.end(), meio.begin(), meio.end());
+                for (int codigo = 6; codigo <= 9; ++codigo) {
+                    linhas.push_back({linhaDeCodigo(codigo, comprimento), fim});
+                }
+                return linhas;
+            };
+            for (const Quebra& q : quebras) {
+                const auto n =
+                    static_cast<std::size_t>(static_cast<int>(comprimento) + q.diferenca);
+                confere(q.nome + onde,
+                        comRun({{linhaDeCodigo(5, n, q.meio), q.fim != nullptr ? q.fim : fim}}));
+            }
+            // Two lines in the place of one of the run's length: a line end
+            // at each place inside it, so that only the check of every byte
+            // before the guessed end tells them apart.
+            for (const char* dentro : fins) {
+                for (std::size_t j = 0; j + std::strlen(dentro) <= comprimento; ++j) {
+                    const std::size_t resto = comprimento - j - std::strlen(dentro);
+                    confere("quebra na coluna " + std::to_string(j + 1) + ", fim dentro " +
+                                std::to_string(std::strlen(dentro)) + onde,
+                            comRun({{linhaDeCodigo(5, comprimento).substr(0, j), dentro},
+                                    {linhaDeCodigo(77, resto), fim}}));
                 }
             }
         }
@@ -192,15 +276,12 @@ TEST_F(ArquivosTest, LeituraEmBlocoInteiroIgualALeituraByteAByte) {
         for (std::uint32_t i = 0; i < tamanho; ++i) texto += alfabeto[sorteia(alfabeto.size())];
         escreve("produto.txt", texto);
         ArquivosDados lento(dir_, janela_);
-        ArquivosDadosTeste::defineBuffer(lento, 1);
-        for (bool vetores32 : larguras()) {
-            ArquivosDados rapido(dir_, janela_);
-            ArquivosDadosTeste::defineVetores32(rapido, vetores32);
-            for (std::int16_t codigo : {0, 1, 10, 11, 100, 10000, 11111, -1}) {
-                SCOPED_TRACE("arquivo " + std::to_string(arquivo) + ", codigo " +
-                             std::to_string(codigo) + (vetores32 ? ", 32" : ", 16"));
-                EXPECT_EQ(rapido.produtoGet(codigo), lento.produtoGet(codigo));
-            }
+        lento.defineTamanhoBuffer(1);
+        ArquivosDados rapido(dir_, janela_);
+        for (std::int16_t codigo : {0, 1, 10, 11, 100, 10000, 11111, -1}) {
+            SCOPED_TRACE("arquivo " + std::to_string(arquivo) + ", codigo " +
+                         std::to_string(codigo));
+            EXPECT_EQ(rapido.produtoGet(codigo), lento.produtoGet(codigo));
         }
     }
 }

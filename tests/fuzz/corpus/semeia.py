@@ -135,6 +135,13 @@ ARQUIVOS = {
     "so_lf": bytes([0, 0, 0, 2]) + b"00007 A\n00007 B\n   7  C \n",
     "so_cr_sem_fim": bytes([0, 2, 0, 1]) + b"1 X\r00002 LINHA MAIOR QUE O BUFFER PEQUENO " * 3,
     "chaves_estranhas": bytes([0, 3, 0, 3]) + b"1e1   dez\r\n&HA   hex\r\n+10.0 mais\r\n 0010\r\n",
+    # Runs of lines of one length (taken to go on so, and checked), broken by
+    # two lines in the space of one, a tab, a longer line and other line ends.
+    "mesmo_comprimento": bytes([0, 4, 0, 40]) + b"".join(
+        b"%05d PRODUTO %02d\r\n" % (i, i) for i in range(1, 5)
+    ) + b"00005 PR\r\n00050 \r\n00006 PRODUTO\t06\r\n00007 PRODUTO 07\r\n"
+    + b"00008 PRODUTO 08 MAIS\r\n" + b"".join(b"%05d PRODUTO %02d\n" % (i, i) for i in range(9, 13))
+    + b"00013 PRODUTO 13\r00014 PRODUTO 14\r",
 }
 
 NUMERO = {
