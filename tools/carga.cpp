@@ -59,6 +59,29 @@ bool carregaProdutos(const std::filesystem::path& diretorio,
     return true;
 }
 
+bool enderecosLocais(const ConfigCarga& config, std::vector<std::string>& enderecos,
+                     std::string& erro) {
+    in_addr base{};
+    if (inet_pton(AF_INET, config.primeiroEndereco.c_str(), &base) != 1) {
+        erro = "not an IPv4 address: " + config.primeiroEndereco;
+        return false;
+    }
+    std::uint32_t proximo = ntohl(base.s_addr);
+    enderecos.clear();
+    for (int k = 0; k < config.terminais; ++k) {
+        if (static_cast<std::size_t>(k) < config.enderecos.size()) {
+            enderecos.push_back(config.enderecos[static_cast<std::size_t>(k)]);
+            continue;
+        }
+        in_addr a{};
+        a.s_addr = htonl(proximo++);
+        char texto[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &a, texto, sizeof texto);
+        enderecos.emplace_back(texto);
+    }
+    return true;
+}
+
 Carga::Carga(ConfigCarga config) : config_(std::move(config)), sorte_(config_.semente) {}
 
 Carga::~Carga() = default;
@@ -88,29 +111,16 @@ bool Carga::inicia(std::string& erro) {
         }
     }
     if (!resolve(c.host, c.porta, destino_, erro)) return false;
-    in_addr base{};
-    if (inet_pton(AF_INET, c.primeiroEndereco.c_str(), &base) != 1) {
-        erro = "not an IPv4 address: " + c.primeiroEndereco;
-        return false;
-    }
+    std::vector<std::string> enderecos;
+    if (!enderecosLocais(c, enderecos, erro)) return false;
     inicio_ = Relogio::now();
     agora_ = inicio_;
     ultimaLinha_ = inicio_;
-    std::uint32_t proximo = ntohl(base.s_addr);
     resumo_.fechadasPorTerminal.assign(static_cast<std::size_t>(c.terminais), 0);
     resumo_.falhasPorTerminal.assign(static_cast<std::size_t>(c.terminais), 0);
     for (int k = 0; k < c.terminais; ++k) {
-        std::string endereco;
-        if (static_cast<std::size_t>(k) < c.enderecos.size()) {
-            endereco = c.enderecos[static_cast<std::size_t>(k)];
-        } else {
-            in_addr a{};
-            a.s_addr = htonl(proximo++);
-            char texto[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &a, texto, sizeof texto);
-            endereco = texto;
-        }
-        caixas_.push_back(std::make_unique<Caixa>(*this, k + 1, endereco));
+        caixas_.push_back(
+            std::make_unique<Caixa>(*this, k + 1, enderecos[static_cast<std::size_t>(k)]));
         caixas_.back()->comeca(inicio_);
     }
     if (c.taxaInundacao > 0) inundacao_ = std::make_unique<Inundacao>(*this);

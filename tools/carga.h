@@ -77,7 +77,19 @@ struct ConfigCarga {
 
     /// Keeps every closed sale in `ResumoCarga::vendas` (for tests).
     bool guardaVendas = false;
+
+    /// Guessing mode (see `Adivinhacao`): the terminals type operator codes
+    /// instead of selling, from this code on.
+    bool adivinha = false;
+    int primeiroCodigo = 0;
 };
+
+/// The local address of each of `config.terminais` terminals: those of
+/// `config.enderecos` first, then addresses that follow
+/// `config.primeiroEndereco`. False with a message in `erro` when that is no
+/// IPv4 address.
+bool enderecosLocais(const ConfigCarga& config, std::vector<std::string>& enderecos,
+                     std::string& erro);
 
 /// A closed sale as the terminal saw it.
 struct VendaVista {

@@ -21,6 +21,14 @@ pdvterm answers it). Every byte the host sends is checked against what its
 dialogue must send. Prints a progress line every second and a summary at the
 end. Exit status 0 only when every answer was exact and nothing stalled.
 
+With --guess the terminals guess operator codes instead: each types a code,
+waits for "NAO ENCONTRADO", sends Enter and waits for the operator prompt
+again, as fast as the host lets it, for the run's duration. The summary gives
+the answers each got and how long the host held the prompt back, and says
+whether the host holds guessing back: at most 60 answers a minute per
+terminal after its first 5. Exit status 0 only when it does, no code logged
+in and every answer was as expected.
+
   --host NAME            host to connect to (127.0.0.1)
   --port N               host's port (1001)
   --terminals N          terminals (32)
@@ -58,6 +66,11 @@ end. Exit status 0 only when every answer was exact and nothing stalled.
                          terminal is in (the host must be full: 32 terminals)
   --flood-from ADDR      first flood address (127.1.0.1)
   --flood-addresses K    flood addresses, in turn (16)
+  --guess                guess operator codes instead of selling, for
+                         --duration S (60 s when not given)
+  --guess-from CODE      the first code to guess, 0000 to 9999; the terminals
+                         take the codes in turn from it, round after 9999
+                         (0000)
   --progress-ms MS       progress line interval (1000; 0 for none)
   -h, --help             this text
 )";
@@ -167,6 +180,8 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                  guardaRealEntre(c.taxaInundacao, 0, std::numeric_limits<double>::infinity())},
                 {"flood-from", true, guardaTexto(c.primeiroInundacao)},
                 {"flood-addresses", true, guardaNumeroEntre(c.enderecosInundacao, 1, kSemLimite)},
+                {"guess", false, liga(c.adivinha)},
+                {"guess-from", true, guardaNumeroEntre(c.primeiroCodigo, 0, 9999)},
                 {"progress-ms", true, guardaNumero(o.progressoMs)},
             },
         .valorRecusado =

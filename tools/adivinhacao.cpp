@@ -1,0 +1,155 @@
+#include "tools/adivinhacao.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "tools/adivinho.h"
+#include "tools/dialogo_adivinho.h"
+#include "tools/relatorio_adivinhacao.h"
+
+namespace pdvterm {
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+/// At most this many messages are kept in words.
+constexpr std::size_t kMaxMensagens = 20;
+
+/// A guessing run that is given no duration lasts this long.
+constexpr long kDuracaoPadraoMs = 60000;
+
+}  // namespace
+
+std::uint64_t ResumoAdivinhacao::respostas() const {
+    std::uint64_t n = 0;
+    for (const AdivinhoVisto& t : terminais) n += t.respostas;
+    return n;
+}
+
+std::uint64_t ResumoAdivinhacao::encontrados() const {
+    std::uint64_t n = 0;
+    for (const AdivinhoVisto& t : terminais) n += t.encontrados;
+    return n;
+}
+
+Adivinhacao::Adivinhacao(ConfigCarga config) : config_(std::move(config)) {
+    if (config_.duracaoMs <= 0) config_.duracaoMs = kDuracaoPadraoMs;
+}
+
+Adivinhacao::~Adivinhacao() = default;
+
+bool Adivinhacao::inicia(std::string& erro) {
+    if (config_.terminais < 1) {
+        erro = "at least one terminal is needed";
+        return false;
+    }
+    if (config_.primeiroCodigo < 0 || config_.primeiroCodigo >= kCodigosOperador) {
+        erro = "the first code to guess must be 0 to 9999";
+        return false;
+    }
+    if (!resolve(config_.host, config_.porta, destino_, erro)) return false;
+    std::vector<std::string> enderecos;
+    if (!enderecosLocais(config_, enderecos, erro)) return false;
+    inicio_ = Relogio::now();
+    agora_ = inicio_;
+    ultimaLinha_ = inicio_;
+    for (int k = 0; k < config_.terminais; ++k) {
+        const std::string& endereco = enderecos[static_cast<std::size_t>(k)];
+        resumo_.terminais.push_back({.endereco = endereco});
+        adivinhos_.push_back(std::make_unique<Adivinho>(*this, k + 1, endereco));
+        adivinhos_.back()->comeca(inicio_);
+    }
+    iniciado_ = true;
+    return true;
+}
+
+int Adivinhacao::esperando() const {
+    int n = 0;
+    for (const auto& a : adivinhos_) n += a->esperando() ? 1 : 0;
+    return n;
+}
+
+bool Adivinhacao::encerrando() const { return agora_ - inicio_ >= milliseconds(config_.duracaoMs); }
+
+void Adivinhacao::relata(const std::string& mensagem) {
+    if (resumo_.mensagens.size() < kMaxMensagens) resumo_.mensagens.push_back(mensagem);
+}
+
+bool Adivinhacao::passo(int esperaMs) {
+    if (!iniciado_ || terminou_) return false;
+    agora_ = Relogio::now();
+
+    pfds_.clear();
+    donos_.clear();
+    for (std::size_t k = 0; k < adivinhos_.size(); ++k) {
+        if (adivinhos_[k]->fd() >= 0) {
+            pfds_.push_back({adivinhos_[k]->fd(), adivinhos_[k]->eventos(), 0});
+            donos_.push_back(static_cast<int>(k));
+        }
+    }
+    int espera = std::max(esperaMs, 0);
+    if (espera > 0) {
+        Instante t = inicio_ + milliseconds(config_.duracaoMs);
+        for (const auto& a : adivinhos_) {
+            if (const std::optional<Instante> p = a->proximoPrazo()) t = std::min(t, *p);
+        }
+        const auto ms = std::chrono::duration_cast<milliseconds>(t - agora_).count() + 1;
+        espera = static_cast<int>(std::clamp<long>(ms, 0, espera));
+    }
+    const int n = poll(pfds_.data(), pfds_.size(), espera);
+    agora_ = Relogio::now();
+    if (n > 0) {
+        for (std::size_t k = 0; k < pfds_.size(); ++k) {
+            if (pfds_[k].revents != 0) {
+                adivinhos_[static_cast<std::size_t>(donos_[k])]->aoEvento(pfds_[k].revents, agora_);
+            }
+        }
+    }
+    bool todos = true;
+    for (const auto& a : adivinhos_) {
+        a->vence(agora_);
+        todos = todos && a->acabou();
+    }
+    if (agora_ - inicio_ > milliseconds(config_.prazoTotalMs)) {
+        resumo_.terminouNoPrazo = false;
+        relata("the time ran out (" + std::to_string(config_.prazoTotalMs / 1000) + " s)");
+        adivinhos_.clear();
+        todos = true;
+    }
+    if (todos) {
+        terminou_ = true;
+        fim_ = agora_;
+        return false;
+    }
+    return true;
+}
+
+double Adivinhacao::decorridoS() const {
+    return std::max(segundos((terminou_ ? fim_ : agora_) - inicio_), 1e-6);
+}
+
+bool Adivinhacao::conclusivo() const {
+    return terminou_ && resumo_.terminouNoPrazo && resumo_.divergencias == 0 &&
+           resumo_.travadas == 0;
+}
+
+bool Adivinhacao::aprovado() const {
+    return conclusivo() && seguraAdivinhacao(resumo_, decorridoS()) && resumo_.encontrados() == 0;
+}
+
+std::string Adivinhacao::linhaProgresso() {
+    const double dt = std::max(segundos(agora_ - ultimaLinha_), 1e-6);
+    const std::uint64_t respostas = resumo_.respostas();
+    const double taxa = static_cast<double>(respostas - respostasUltimaLinha_) / dt;
+    ultimaLinha_ = agora_;
+    respostasUltimaLinha_ = respostas;
+    return linhaProgressoAdivinhacao(resumo_, segundos(agora_ - inicio_), taxa, esperando());
+}
+
+std::string Adivinhacao::textoResumo() const {
+    return textoResumoAdivinhacao(config_, resumo_, decorridoS(), conclusivo());
+}
+
+}  // namespace pdvterm
