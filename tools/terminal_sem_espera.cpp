@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace pdvterm {
 
 namespace {
@@ -117,6 +119,41 @@ void TerminalSemEspera::fecha(bool reset) {
         conectando_ = -1;
     }
     aoFechar();
+}
+
+void Rodada::limpa() {
+    pfds_.clear();
+    donos_.clear();
+    prazo_.reset();
+    prontos_ = 0;
+}
+
+void Rodada::junta(TerminalSemEspera& t) {
+    if (t.fd() >= 0) {
+        pfds_.push_back({t.fd(), t.eventos(), 0});
+        donos_.push_back(&t);
+    }
+    ate(t.proximoPrazo());
+}
+
+void Rodada::junta(int fd, short eventos) {
+    pfds_.push_back({fd, eventos, 0});
+    donos_.push_back(nullptr);
+}
+
+void Rodada::sonda(Instante agora, int esperaMs) {
+    int espera = std::max(esperaMs, 0);
+    if (espera > 0 && prazo_) {
+        const auto ms = std::chrono::duration_cast<milliseconds>(*prazo_ - agora).count() + 1;
+        espera = static_cast<int>(std::clamp<long>(ms, 0, espera));
+    }
+    prontos_ = poll(pfds_.data(), pfds_.size(), espera);
+}
+
+void Rodada::entrega(Instante agora) {
+    for (std::size_t k = 0; k < pfds_.size(); ++k) {
+        if (donos_[k] && revents(k) != 0) donos_[k]->aoEvento(revents(k), agora);
+    }
 }
 
 }  // namespace pdvterm

@@ -2,7 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,6 +92,37 @@ private:
     std::chrono::milliseconds atrasoBalanca_;
     std::uint64_t& conexoesFalhas_;
     int conectando_ = -1;  ///< the socket until the connection is made
+};
+
+/// One poll() round of an engine: the sockets of its terminals, then any
+/// others it adds, waiting at most the time it is given and no later than
+/// the first deadline.
+class Rodada {
+public:
+    /// Starts a new round: no socket, no deadline.
+    void limpa();
+    /// Adds terminal `t`: its socket when it has one, and its next deadline.
+    void junta(TerminalSemEspera& t);
+    /// Adds another socket, polled for `eventos`, at index `tamanho()`.
+    void junta(int fd, short eventos);
+    /// Waits no later than `t`, when there is one.
+    void ate(std::optional<Instante> t) {
+        if (t) prazo_ = prazo_ ? std::min(*prazo_, *t) : *t;
+    }
+    std::size_t tamanho() const { return pfds_.size(); }
+
+    /// Polls, waiting at most `esperaMs` from `agora` (0: not at all).
+    void sonda(Instante agora, int esperaMs);
+    /// Hands each terminal what poll() reported on its socket.
+    void entrega(Instante agora);
+    /// What poll() reported on socket `k`.
+    short revents(std::size_t k) const { return prontos_ > 0 ? pfds_[k].revents : 0; }
+
+private:
+    std::vector<pollfd> pfds_;
+    std::vector<TerminalSemEspera*> donos_;  ///< per socket; null for the others
+    std::optional<Instante> prazo_;
+    int prontos_ = 0;
 };
 
 }  // namespace pdvterm
