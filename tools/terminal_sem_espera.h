@@ -18,12 +18,13 @@
 
 namespace pdvterm {
 
-/// One terminal of a run of many that never blocks: it connects from its own
-/// local address without waiting, polls for the connection to complete, then
-/// holds a session on a `Ligacao` until it closes, and connects again when
-/// told to. What it does in the session (what it types, what it checks) is
-/// the derived class's. An engine polls `fd()` for `eventos()`, hands
-/// `aoEvento` what poll() reported and calls `vence` on every round.
+/// One of a run's many terminals, on a connection that never blocks: it
+/// connects from its own local address without waiting, polls for the
+/// connection to complete, then holds a session on a `Ligacao` until it
+/// closes, and connects again when told to. What it does in the session (what
+/// it types, what it checks) is the derived class's. An engine polls `fd()`
+/// for `eventos()`, hands `aoEvento` what poll() reported and calls `vence`
+/// on every round.
 class TerminalSemEspera {
 public:
     virtual ~TerminalSemEspera();
@@ -50,8 +51,8 @@ protected:
     enum class Fase { Aguardando, Conectando, Sessao, Concluida, Falhou };
 
     /// Terminal `numero` (from 1), connecting to `destino` from local address
-    /// `endereco`. Its scale answers after `atrasoBalanca`; every failed
-    /// connection attempt is counted in `conexoesFalhas`.
+    /// `endereco`, with the scale `balanca` answering after `atrasoBalanca`.
+    /// Every failed connection attempt is counted in `conexoesFalhas`.
     TerminalSemEspera(const Destino& destino, int numero, std::string endereco, Balanca balanca,
                       std::chrono::milliseconds atrasoBalanca, std::uint64_t& conexoesFalhas);
 
