@@ -1,7 +1,6 @@
 #include "tools/adivinhacao.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "tools/adivinho.h"
 #include "tools/dialogo_adivinho.h"
@@ -81,32 +80,12 @@ bool Adivinhacao::passo(int esperaMs) {
     if (!iniciado_ || terminou_) return false;
     agora_ = Relogio::now();
 
-    pfds_.clear();
-    donos_.clear();
-    for (std::size_t k = 0; k < adivinhos_.size(); ++k) {
-        if (adivinhos_[k]->fd() >= 0) {
-            pfds_.push_back({adivinhos_[k]->fd(), adivinhos_[k]->eventos(), 0});
-            donos_.push_back(static_cast<int>(k));
-        }
-    }
-    int espera = std::max(esperaMs, 0);
-    if (espera > 0) {
-        Instante t = inicio_ + milliseconds(config_.duracaoMs);
-        for (const auto& a : adivinhos_) {
-            if (const std::optional<Instante> p = a->proximoPrazo()) t = std::min(t, *p);
-        }
-        const auto ms = std::chrono::duration_cast<milliseconds>(t - agora_).count() + 1;
-        espera = static_cast<int>(std::clamp<long>(ms, 0, espera));
-    }
-    const int n = poll(pfds_.data(), pfds_.size(), espera);
+    rodada_.limpa();
+    rodada_.ate(inicio_ + milliseconds(config_.duracaoMs));
+    for (const auto& a : adivinhos_) rodada_.junta(*a);
+    rodada_.sonda(agora_, esperaMs);
     agora_ = Relogio::now();
-    if (n > 0) {
-        for (std::size_t k = 0; k < pfds_.size(); ++k) {
-            if (pfds_[k].revents != 0) {
-                adivinhos_[static_cast<std::size_t>(donos_[k])]->aoEvento(pfds_[k].revents, agora_);
-            }
-        }
-    }
+    rodada_.entrega(agora_);
     bool todos = true;
     for (const auto& a : adivinhos_) {
         a->vence(agora_);

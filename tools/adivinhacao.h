@@ -1,7 +1,5 @@
 #pragma once
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "tools/carga.h"
 #include "tools/conexao.h"
 #include "tools/esperas.h"
+#include "tools/terminal_sem_espera.h"
 
 namespace pdvterm {
 
@@ -113,8 +112,7 @@ private:
     std::uint64_t respostasUltimaLinha_ = 0;
     bool iniciado_ = false;
     bool terminou_ = false;
-    std::vector<pollfd> pfds_;
-    std::vector<int> donos_;
+    Rodada rodada_;
 };
 
 }  // namespace pdvterm

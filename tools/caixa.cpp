@@ -1,13 +1,9 @@
 #include "tools/caixa.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <random>
 
 #include "tools/carga.h"
-#include "tools/conexao.h"
 #include "tools/visivel.h"
 
 namespace pdvterm {
@@ -17,70 +13,15 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-/// Pause before a failed connection attempt is made again.
-constexpr milliseconds kNovaTentativa{200};
-
 }  // namespace
 
 Caixa::Caixa(Carga& carga, int numero, std::string endereco)
-    : carga_(carga),
-      numero_(numero),
-      endereco_(std::move(endereco)),
-      balanca_(carga.config().peso, false),
-      perifericos_(balanca_, {}) {}
+    : TerminalSemEspera(
+          carga.destino(), numero, std::move(endereco), Balanca(carga.config().peso, false),
+          milliseconds(carga.config().atrasoBalancaMs), carga.contas().conexoesFalhas),
+      carga_(carga) {}
 
-Caixa::~Caixa() { fecha(false); }
-
-int Caixa::fd() const { return ligacao_ ? ligacao_->fd() : conectando_; }
-
-short Caixa::eventos() const {
-    if (fase_ == Fase::Conectando) return POLLOUT;
-    return ligacao_ ? ligacao_->eventos() : POLLIN;
-}
-
-void Caixa::comeca(Instante agora) {
-    ultimoAvanco_ = agora;
-    proximaConexao_ = agora;
-    fase_ = Fase::Aguardando;
-}
-
-void Caixa::aoEvento(short revents, Instante agora) {
-    if (fase_ == Fase::Conectando) {
-        if ((revents & (POLLOUT | POLLERR | POLLHUP)) == 0) return;
-        const int e = erroConexao(conectando_);
-        if (e != 0) {
-            ++carga_.contas().conexoesFalhas;
-            fecha(false);
-            agendaConexao(agora, kNovaTentativa);
-            return;
-        }
-        abreSessao(agora);
-        // Fall through: the host may already have written and closed.
-        if ((revents & (POLLIN | POLLHUP)) == 0) return;
-    }
-    if (fase_ != Fase::Sessao) return;
-    // What a full send buffer held back goes now.
-    if ((revents & POLLOUT) && ligacao_->pendente() > 0 && !ligacao_->escreve()) {
-        fechadaPeloHost(agora);
-        return;
-    }
-    if ((revents & ~POLLOUT) == 0) return;
-    std::string tela;
-    std::string bloco;
-    std::vector<Entrega> entregas;
-    for (int volta = 0; volta < 8 && fase_ == Fase::Sessao; ++volta) {
-        tela.clear();
-        entregas.clear();
-        const Ligacao::Leitura l = ligacao_->le(agora, tela, entregas, &bloco);
-        if (l == Ligacao::Leitura::Nada) break;
-        if (l != Ligacao::Leitura::Dados) {
-            fechadaPeloHost(agora);
-            break;
-        }
-        recebe(bloco, entregas, agora);
-        if (bloco.size() < Ligacao::kBloco) break;
-    }
-}
+void Caixa::relata(const std::string& mensagem) { carga_.relata(mensagem); }
 
 void Caixa::vence(Instante agora) {
     if (acabou()) return;
@@ -147,7 +88,7 @@ void Caixa::vence(Instante agora) {
     }
 }
 
-std::optional<Caixa::Instante> Caixa::proximoPrazo() const {
+std::optional<Instante> Caixa::proximoPrazo() const {
     if (acabou()) return std::nullopt;
     std::optional<Instante> t;
     auto junta = [&t](Instante x) { t = t ? std::min(*t, x) : x; };
@@ -164,33 +105,8 @@ std::optional<Caixa::Instante> Caixa::proximoPrazo() const {
     return t;
 }
 
-std::string Caixa::quem() const {
-    return "terminal " + std::to_string(numero_) + " (" + endereco_ + ")";
-}
-
-void Caixa::agendaConexao(Instante agora, milliseconds atraso) {
-    fase_ = Fase::Aguardando;
-    proximaConexao_ = agora + atraso;
-}
-
-void Caixa::conecta(Instante agora) {
-    std::string erro;
-    conectando_ = abreSemEsperar(carga_.destino(), endereco_, erro);
-    if (conectando_ < 0) {
-        ++carga_.contas().conexoesFalhas;
-        if (carga_.contas().conexoesFalhas <= 3) carga_.relata(quem() + ": " + erro);
-        agendaConexao(agora, kNovaTentativa);
-        return;
-    }
-    fase_ = Fase::Conectando;
-}
-
 void Caixa::abreSessao(Instante agora) {
-    fase_ = Fase::Sessao;
     entrou_ = true;
-    ligacao_ = std::make_unique<Ligacao>(conectando_, perifericos_,
-                                         milliseconds(carga_.config().atrasoBalancaMs));
-    conectando_ = -1;
     balanca_.defineSilenciosa(false);
     fila_.clear();
     enviada_ = true;  // the prompt comes unasked
@@ -423,18 +339,7 @@ void Caixa::fechadaPeloHost(Instante agora) {
     agendaConexao(agora, milliseconds(std::max(carga_.config().reconexaoMs, 10L)));
 }
 
-void Caixa::fecha(bool reset) {
-    if (fd() < 0) return;
-    if (reset) {
-        linger l{1, 0};
-        setsockopt(fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    }
-    if (ligacao_) {
-        ligacao_.reset();
-    } else {
-        ::close(conectando_);
-        conectando_ = -1;
-    }
+void Caixa::aoFechar() {
     fila_.clear();
     enviada_ = false;
     casados_ = 0;

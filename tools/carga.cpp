@@ -1,6 +1,7 @@
 #include "tools/carga.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <algorithm>
 
@@ -151,48 +152,23 @@ bool Carga::passo(int esperaMs) {
     if (!iniciado_ || terminou_) return false;
     agora_ = Relogio::now();
 
-    pfds_.clear();
-    donos_.clear();
-    for (std::size_t k = 0; k < caixas_.size(); ++k) {
-        if (caixas_[k]->fd() >= 0) {
-            pfds_.push_back({caixas_[k]->fd(), caixas_[k]->eventos(), 0});
-            donos_.push_back(static_cast<int>(k));
-        }
-    }
-    const std::size_t nCaixas = pfds_.size();
+    rodada_.limpa();
+    for (const auto& c : caixas_) rodada_.junta(*c);
+    const std::size_t nCaixas = rodada_.tamanho();
     if (inundacao_) {
         for (const auto& a : inundacao_->abertas()) {
-            pfds_.push_back({a.fd, static_cast<short>(a.conectada ? POLLIN : POLLOUT), 0});
+            rodada_.junta(a.fd, static_cast<short>(a.conectada ? POLLIN : POLLOUT));
         }
+        rodada_.ate(inundacao_->proximoPrazo());
     }
-    int espera = std::max(esperaMs, 0);
-    if (espera > 0) {
-        std::optional<Instante> t;
-        for (const auto& c : caixas_) {
-            if (auto p = c->proximoPrazo()) t = t ? std::min(*t, *p) : *p;
-        }
-        if (inundacao_) {
-            if (auto p = inundacao_->proximoPrazo()) t = t ? std::min(*t, *p) : *p;
-        }
-        if (t) {
-            const auto ms = std::chrono::duration_cast<milliseconds>(*t - agora_).count() + 1;
-            espera = static_cast<int>(std::clamp<long>(ms, 0, espera));
-        }
-    }
-    const int n = poll(pfds_.data(), pfds_.size(), espera);
+    rodada_.sonda(agora_, esperaMs);
     agora_ = Relogio::now();
-    if (n > 0) {
-        for (std::size_t k = 0; k < nCaixas; ++k) {
-            if (pfds_[k].revents != 0) {
-                caixas_[static_cast<std::size_t>(donos_[k])]->aoEvento(pfds_[k].revents, agora_);
-            }
-        }
-        if (inundacao_) {
-            // Walk backwards: a finished connection is replaced by the last one.
-            for (std::size_t k = pfds_.size(); k > nCaixas; --k) {
-                if (pfds_[k - 1].revents != 0) {
-                    inundacao_->aoEvento(k - 1 - nCaixas, pfds_[k - 1].revents, agora_);
-                }
+    rodada_.entrega(agora_);
+    if (inundacao_) {
+        // Walk backwards: a finished connection is replaced by the last one.
+        for (std::size_t k = rodada_.tamanho(); k > nCaixas; --k) {
+            if (rodada_.revents(k - 1) != 0) {
+                inundacao_->aoEvento(k - 1 - nCaixas, rodada_.revents(k - 1), agora_);
             }
         }
     }

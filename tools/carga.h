@@ -1,7 +1,5 @@
 #pragma once
 
-#include <poll.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "tools/dialogo_esperado.h"
 #include "tools/latencias.h"
 #include "tools/quadros.h"
+#include "tools/terminal_sem_espera.h"
 
 namespace pdvterm {
 
@@ -196,8 +195,7 @@ private:
     std::uint64_t vendasUltimaLinha_ = 0;
     bool iniciado_ = false;
     bool terminou_ = false;
-    std::vector<pollfd> pfds_;
-    std::vector<int> donos_;
+    Rodada rodada_;
 };
 
 }  // namespace pdvterm
