@@ -111,7 +111,7 @@ double Adivinhacao::decorridoS() const {
 
 bool Adivinhacao::conclusivo() const {
     return terminou_ && resumo_.terminouNoPrazo && resumo_.divergencias == 0 &&
-           resumo_.travadas == 0;
+           resumo_.travadas == 0 && semResposta(resumo_) == 0;
 }
 
 bool Adivinhacao::aprovado() const {

@@ -51,6 +51,12 @@ std::string linhaProgressoAdivinhacao(const ResumoAdivinhacao& r, double decorri
     return linha;
 }
 
+std::size_t semResposta(const ResumoAdivinhacao& r) {
+    return static_cast<std::size_t>(
+        std::count_if(r.terminais.begin(), r.terminais.end(),
+                      [](const AdivinhoVisto& v) { return v.respostas == 0; }));
+}
+
 std::string textoResumoAdivinhacao(const ConfigCarga& config, const ResumoAdivinhacao& r,
                                    double decorridoS, bool conclusivo) {
     const double t = std::max(decorridoS, 1e-6);
@@ -119,7 +125,10 @@ std::string textoResumoAdivinhacao(const ConfigCarga& config, const ResumoAdivin
                   "(held back: %.0f or fewer)\n",
                   ritmo, static_cast<ull>(kRespostasLivres), kRitmoRetido);
     s << b;
-    if (!conclusivo) {
+    if (const std::size_t mudos = semResposta(r); mudos > 0) {
+        s << "result: NOT conclusive (" << mudos << (mudos == 1 ? " terminal" : " terminals")
+          << " got no answer)\n";
+    } else if (!conclusivo) {
         s << "result: NOT conclusive (mismatches, stalls or out of time)\n";
     } else if (ritmo > kRitmoRetido) {
         s << "result: the host does NOT hold guessing back\n";

@@ -30,6 +30,10 @@ std::string textoTempo(double s);
 std::string linhaProgressoAdivinhacao(const ResumoAdivinhacao& r, double decorridoS, double taxa,
                                       int esperando);
 
+/// Terminals that got no answer at all: nothing can be told of a host that
+/// never answered them (nothing listening, say), so the run is not conclusive.
+std::size_t semResposta(const ResumoAdivinhacao& r);
+
 /// The closing report of a guessing run of `config` that took `decorridoS`
 /// seconds: the answers in all and per terminal, how long the host held the
 /// prompt back, codes found, faults, and whether the host holds guessing

@@ -188,6 +188,9 @@ TEST(RelatorioAdivinhacao, VeredictoNaUltimaLinha) {
         {{7, 500}, 1, 1, 0, true, "result: NOT conclusive (mismatches, stalls or out of time)\n"},
         {{7, 7}, 0, 0, 1, true, "result: NOT conclusive (mismatches, stalls or out of time)\n"},
         {{7, 7}, 0, 0, 0, false, "result: NOT conclusive (mismatches, stalls or out of time)\n"},
+        // A terminal the host never answered (nothing listening) proves nothing.
+        {{7, 0}, 0, 0, 0, true, "result: NOT conclusive (1 terminal got no answer)\n"},
+        {{0, 0}, 0, 0, 0, true, "result: NOT conclusive (2 terminals got no answer)\n"},
     };
     ConfigCarga c;
     c.terminais = 2;
