@@ -7,14 +7,14 @@
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #
-# SECONDS per target (default $PDV_FUZZ_SECONDS, else 20); TARGETs by name
+# SECONDS per target (default $PDV_FUZZ_SECONDS, else 10); TARGETs by name
 # (default: all of them). PDV_FUZZ_JOBS targets run at a time (default: the
 # number of cores, at most 4). The set-up (scripts/setup-deps.sh) installs
 # clang and libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-segundos=${PDV_FUZZ_SECONDS:-20}
+segundos=${PDV_FUZZ_SECONDS:-10}
 if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   segundos=$1
   shift

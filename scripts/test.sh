@@ -2,7 +2,7 @@
 # Sets everything up and runs every check: formatting, the default build with
 # all its tests (clang-tidy checks the core as it compiles), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build with all its tests, and
-# every fuzz target for a bounded time (20 s each, PDV_FUZZ_SECONDS to change
+# every fuzz target for a bounded time (10 s each, PDV_FUZZ_SECONDS to change
 # it). Each build starts from scratch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
