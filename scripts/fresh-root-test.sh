@@ -147,15 +147,10 @@ echo "== fresh root: the README's test command"
 na_raiz "$raiz" 'bash scripts/test.sh'
 
 # The README's start command builds the host and starts its window: here on a
-# headless Wayland compositor, stopped after 15 s (timeout's 124 means the
-# window was still running then).
+# headless Wayland compositor, where the window must still be running 15 s
+# after it started (the build does not count in those 15 s).
 echo "== fresh root: the README's start command"
-rc=0
-na_raiz "$raiz" 'bash tests/integration/com_weston.sh timeout 15 bash scripts/run.sh' || rc=$?
-if [ "$rc" -ne 124 ]; then
-  echo "fresh-root: the start command ended with $rc before it was stopped" >&2
-  exit 1
-fi
+na_raiz "$raiz" 'bash tests/integration/com_weston.sh bash tests/integration/comando_inicio.sh'
 # With --pacote: the README's package, built in this root, installed with apt
 # on a second brand-new root, and started there.
 if [ "$pacote" = 1 ]; then
