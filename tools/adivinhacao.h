@@ -8,7 +8,7 @@
 
 #include "tools/carga.h"
 #include "tools/conexao.h"
-#include "tools/esperas.h"
+#include "tools/latencias.h"
 #include "tools/terminal_sem_espera.h"
 
 namespace pdvterm {
@@ -31,8 +31,8 @@ struct ResumoAdivinhacao {
     std::vector<AdivinhoVisto> terminais = {};  ///< index 0 is terminal 1
     /// Enter to the operator prompt after each terminal's first
     /// `kRespostasLivres` answers, and after the later ones.
-    Esperas livres = {};
-    Esperas retidas = {};
+    Latencias livres = {};
+    Latencias retidas = {};
     std::uint64_t redigitados = 0;  ///< codes typed again: the host took no key of them
     std::uint64_t fechadasPeloHost = 0;
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)

@@ -11,7 +11,7 @@ namespace {
 using ull = unsigned long long;
 
 /// "p50 ..., max ..." of `e`.
-std::string quantis(const Esperas& e) {
+std::string quantis(const Latencias& e) {
     return "p50 " + textoTempo(e.quantilS(0.5)) + ", max " + textoTempo(e.maximoS());
 }
 

@@ -5,6 +5,11 @@
 
 namespace pdvterm {
 
+namespace {
+/// Seconds as milliseconds, the unit the load report gives answer times in.
+double ms(double segundos) { return segundos * 1000.0; }
+}  // namespace
+
 std::string linhaProgresso(const ResumoCarga& r, double decorridoS, double taxa,
                            const Latencias& janela, bool comInundacao) {
     char linha[400];
@@ -15,8 +20,8 @@ std::string linhaProgresso(const ResumoCarga& r, double decorridoS, double taxa,
                   static_cast<unsigned long long>(r.resets),
                   static_cast<unsigned long long>(r.resets + r.fechamentos + r.silencios + r.lixos +
                                                   r.balancasMudas),
-                  static_cast<unsigned long long>(r.divergencias + r.travadas), janela.quantil(0.5),
-                  janela.quantil(0.99));
+                  static_cast<unsigned long long>(r.divergencias + r.travadas),
+                  ms(janela.quantilS(0.5)), ms(janela.quantilS(0.99)));
     std::string s = linha;
     if (comInundacao || r.recusas > 0) {
         std::snprintf(linha, sizeof linha, "  refused %llu",
@@ -46,8 +51,8 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
     s << b;
     std::snprintf(b, sizeof b,
                   "  keystrokes      %llu, answer time p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                  static_cast<unsigned long long>(r.teclas), teclas.quantil(0.5),
-                  teclas.quantil(0.99), teclas.maximoMs());
+                  static_cast<unsigned long long>(r.teclas), ms(teclas.quantilS(0.5)),
+                  ms(teclas.quantilS(0.99)), ms(teclas.maximoS()));
     s << b;
     std::snprintf(
         b, sizeof b,
@@ -71,8 +76,9 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
         std::snprintf(b, sizeof b,
                       "  flood           %llu refused (p50 %.2f ms, p99 %.2f ms), %llu taken by "
                       "the host, %llu failed\n",
-                      static_cast<unsigned long long>(r.recusas), recusas.quantil(0.5),
-                      recusas.quantil(0.99), static_cast<unsigned long long>(r.aceitasIndevidas),
+                      static_cast<unsigned long long>(r.recusas), ms(recusas.quantilS(0.5)),
+                      ms(recusas.quantilS(0.99)),
+                      static_cast<unsigned long long>(r.aceitasIndevidas),
                       static_cast<unsigned long long>(r.inundacaoFalhas));
         s << b;
     }

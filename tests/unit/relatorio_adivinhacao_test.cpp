@@ -1,6 +1,6 @@
-// What pdvcarga's guessing mode reports: the wait times it keeps, the pace
-// after the free answers and its verdict, the progress line and the closing
-// report, as literal text.
+// What pdvcarga's guessing mode reports: the answer times it keeps (the load
+// mode keeps its own the same way), the pace after the free answers and its
+// verdict, the progress line and the closing report, as literal text.
 
 #include "tools/relatorio_adivinhacao.h"
 
@@ -15,14 +15,14 @@ namespace {
 
 using std::chrono::microseconds;
 
-Esperas esperas(std::int64_t us, int vezes) {
-    Esperas e;
+Latencias esperas(std::int64_t us, int vezes) {
+    Latencias e;
     for (int k = 0; k < vezes; ++k) e.anota(microseconds(us));
     return e;
 }
 
-TEST(RelatorioAdivinhacao, EsperasDeMicrossegundosAHorasEm2PorCento) {
-    Esperas e;
+TEST(RelatorioAdivinhacao, LatenciasDeMicrossegundosAHorasEm2PorCento) {
+    Latencias e;
     EXPECT_EQ(e.quantilS(0.5), 0.0);  // no samples
     EXPECT_EQ(e.maximoS(), 0.0);
     for (const std::int64_t us : {100, 200, 5'000'000, 10'000'000, 20'000'000}) {
@@ -39,13 +39,17 @@ TEST(RelatorioAdivinhacao, EsperasDeMicrossegundosAHorasEm2PorCento) {
     // One value alone is given exactly; 0 and a clock step back count as 1 us;
     // past 2^33 us, the last bin, with the longest kept exactly.
     EXPECT_DOUBLE_EQ(esperas(4'321'000, 3).quantilS(0.5), 4.321);
-    Esperas extremos;
+    Latencias extremos;
     extremos.anota(microseconds(0));
     extremos.anota(microseconds(-7));
     extremos.anota(microseconds(10'800'000'000));  // three hours
     EXPECT_NEAR(extremos.quantilS(0.5), 1e-6, 1e-6 * 0.02);
     EXPECT_NEAR(extremos.quantilS(1), 8589.9, 8589.9 * 0.02);
     EXPECT_DOUBLE_EQ(extremos.maximoS(), 10800.0);
+    extremos.zera();
+    EXPECT_EQ(extremos.total(), 0u);
+    EXPECT_EQ(extremos.quantilS(1), 0.0);
+    EXPECT_EQ(extremos.maximoS(), 0.0);
 }
 
 /// Terminals from 127.0.0.2 on with these answers, nothing else seen.
