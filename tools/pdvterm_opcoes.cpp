@@ -35,7 +35,7 @@ host's output shows here. Keys of the simulator itself:
                        on standard error
   -h, --help           this text
 
-Script: one directive a line; blank lines and lines starting with # are skipped.
+Script: one directive a line; a # outside double quotes begins a comment.
   keys TEXT        type TEXT, one key at a time
   send TEXT        send TEXT in one block
   sleep MS         pause
@@ -45,9 +45,9 @@ Script: one directive a line; blank lines and lines starting with # are skipped.
   screen [TITLE]   print the screen
   weight TEXT      the scale's answer from now on
   scale on|off     the scale answers, or stays silent
-TEXT runs to the end of the line; in double quotes it keeps its blanks. Key
-texts know \r \n \e \b \t \\ \< \xHH, <enter> <esc> <bs> <tab> <lf> <stx>
-<etx> <enq>, and <pause MS>.
+TEXT runs to the comment or the end of the line; in double quotes it keeps its
+blanks and any #. Key texts know \r \n \e \b \t \\ \< \" \# \xHH, <enter> <esc>
+<bs> <tab> <lf> <stx> <etx> <enq>, and <pause MS>.
 Exit status: 0 done, 1 host not reached or connection lost, 2 bad usage,
 3 a wait timed out.
 )";

@@ -59,6 +59,27 @@ std::string_view aparaFim(std::string_view s) {
     return s;
 }
 
+// The line up to its comment: a '#' outside double quotes opens one, which
+// runs to the end of the line. Where `escapes` holds (key texts), a backslash
+// takes the next character as it is, so \# and \" neither open a comment nor
+// a quote. A quote left open is an error rather than a comment silently kept
+// as text.
+std::string_view semComentario(std::string_view l, bool escapes, int linha) {
+    bool aspas = false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const char c = l[i];
+        if (escapes && c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            aspas = !aspas;
+        } else if (c == '#' && !aspas) {
+            return l.substr(0, i);
+        }
+    }
+    if (aspas) falha(linha, "a double quote is not closed");
+    return l;
+}
+
 }  // namespace
 
 std::vector<Passo> leTeclas(std::string_view t, int linha) {
@@ -92,6 +113,7 @@ std::vector<Passo> leTeclas(std::string_view t, int linha) {
                 case '\\':
                 case '<':
                 case '"':
+                case '#':
                     teclas += e;
                     break;
                 case 'x': {
@@ -159,9 +181,10 @@ std::vector<Passo> leRoteiro(std::string_view texto) {
         std::string_view l = texto.substr(0, nl);
         texto.remove_prefix(nl == std::string_view::npos ? texto.size() : nl + 1);
 
-        l = aparaFim(l);
         while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-        if (l.empty() || l.front() == '#') continue;
+        const std::string_view primeira = l.substr(0, l.find(' '));
+        l = aparaFim(semComentario(l, primeira == "keys" || primeira == "send", linha));
+        if (l.empty()) continue;
 
         const std::size_t sp = l.find(' ');
         const std::string_view cmd = l.substr(0, sp);

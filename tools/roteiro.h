@@ -31,17 +31,21 @@ struct ErroRoteiro : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// Key text: bytes as written, with \r \n \e \b \t \\ \< \xHH and the names
+/// Key text: bytes as written, with \r \n \e \b \t \\ \< \" \# \xHH and the names
 /// <enter> <cr> <lf> <esc> <bs> <tab> <stx> <etx> <enq> (any case), and
 /// <pause MS>, which splits the text into key steps and pauses. A '<' that
 /// does not open a name in letters is typed as it is.
 std::vector<Passo> leTeclas(std::string_view texto, int linha = 0);
 
-/// A whole script, one directive a line (blank lines and # comments skipped):
+/// A whole script, one directive a line:
 ///   keys TEXT     send TEXT      sleep MS     wait TEXT     wait-asks N
 ///   timeout MS    screen [TITLE] weight TEXT  scale on|off
-/// TEXT runs to the end of the line; enclosed in double quotes, it keeps its
-/// blanks at both ends.
+/// A '#' outside double quotes begins a comment, which runs to the end of the
+/// line; blank lines and lines of only a comment are skipped. TEXT runs to
+/// the comment or the end of the line, blanks before them dropped; enclosed
+/// in double quotes, it keeps its blanks at both ends and any '#'. In the key
+/// texts of keys and send, \# and \" are a '#' and a quote that neither begin a
+/// comment nor open a quote. A double quote left open is an error.
 std::vector<Passo> leRoteiro(std::string_view texto);
 
 }  // namespace pdvterm

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "tools/perifericos.h"
 #include "tools/quadros.h"
@@ -269,6 +270,52 @@ TEST(Roteiro, Diretivas) {
     }
 }
 
+TEST(Roteiro, ComentariosNoFimDaLinhaECerquilhaComoTexto) {
+    using T = Passo::Tipo;
+    struct Caso {
+        const char* linha;
+        std::vector<std::tuple<T, std::string, long>> passos;
+    };
+    const Caso casos[] = {
+        // A comment after the text, blanks or tabs before it dropped.
+        {"wait \"OPERADOR: \"        # until some row", {{T::Espera, "OPERADOR: ", 0}}},
+        {"screen after the sale    # print the screen now", {{T::Tela, "after the sale", 0}}},
+        {"keys 0001\t# a tab before the comment", {{T::Teclas, "0001", 0}}},
+        {"keys 3<enter>#no blank before it", {{T::Teclas, "3\r", 0}}},
+        {"sleep 200 # ms", {{T::Pausa, "", 200}}},
+        {"wait-asks 2 # in all", {{T::EsperaPedidos, "", 2}}},
+        {"scale off # silent", {{T::Balanca, "", 0}}},
+        {"screen # no title", {{T::Tela, "", 0}}},
+        // Inside double quotes a # is text, and so are the blanks.
+        {"wait \"No #1\"", {{T::Espera, "No #1", 0}}},
+        {"screen \"sale #2\"   # the second", {{T::Tela, "sale #2", 0}}},
+        {"keys \"1 # 2 \" # typed with its blanks", {{T::Teclas, "1 # 2 ", 0}}},
+        {"weight \"#\"", {{T::Peso, "#", 0}}},
+        // Key texts take \# and \x23; an escaped quote opens no quote.
+        {"keys 12\\#3 # the key #", {{T::Teclas, "12#3", 0}}},
+        {"send \\x23\\r # one block", {{T::Envia, "#\r", 0}}},
+        {"keys \"\\\"#\" # a quote inside the quotes", {{T::Teclas, "\"#", 0}}},
+        {"keys \\\"# the quote is typed, the rest is a comment", {{T::Teclas, "\"", 0}}},
+        // Lines of only a comment.
+        {"# a comment", {}},
+        {"   # an indented comment", {}},
+        {"#", {}},
+        {"\t#\r", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linha);
+        const std::vector<Passo> p = leRoteiro(c.linha);
+        ASSERT_EQ(p.size(), c.passos.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(std::make_tuple(p[i].tipo, p[i].texto, p[i].numero), c.passos[i]);
+        }
+    }
+    // --keys is a key text alone: there a # is a key like any other.
+    const std::vector<Passo> p = leTeclas("1#2 # 3");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].texto, "1#2 # 3");
+}
+
 TEST(Roteiro, ErrosDizemALinha) {
     const std::vector<std::pair<std::string, std::string>> casos = {
         {"keys 1\nfly away", "line 2: unknown directive \"fly\""},
@@ -278,6 +325,9 @@ TEST(Roteiro, ErrosDizemALinha) {
         {"sleep soon", "line 1: sleep must be a whole number, not \"soon\""},
         {"scale maybe", "line 1: scale takes on or off"},
         {"wait", "line 1: wait needs a text"},
+        {"wait # nothing but a comment", "line 1: wait needs a text"},
+        {"keys 1\nwait \"OPERADOR: # not closed", "line 2: a double quote is not closed"},
+        {"keys \"1\\\" # the quote is escaped", "line 1: a double quote is not closed"},
     };
     for (const auto& [roteiro, msg] : casos) {
         SCOPED_TRACE(roteiro);
