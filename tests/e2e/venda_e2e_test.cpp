@@ -21,10 +21,12 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/frm_terminal_qt.h"
@@ -449,6 +451,81 @@ TEST_F(VendaE2E, SessaoDeVendaDosDocsRepeteTelaATela) {
     EXPECT_EQ(
         gravado.substr(m + marca.size(), gravado.find(' ', m + marca.size()) - m - marca.size()),
         std::to_string(papel.size()));
+}
+
+/// A script printed in the manual: the page and line of its fence, and its text.
+struct RoteiroImpresso {
+    std::string pagina;
+    int linha;
+    std::string texto;
+};
+
+/// The fenced blocks of a Markdown page whose info string is "pdvterm-script",
+/// their text as printed (a fence indented under a list item gives up that
+/// indentation, as Markdown reads it).
+std::vector<RoteiroImpresso> roteirosDaPagina(const std::string& pagina, const std::string& md) {
+    std::vector<RoteiroImpresso> roteiros;
+    std::istringstream in(md);
+    std::string l;
+    int numero = 0;
+    RoteiroImpresso* aberto = nullptr;
+    std::size_t recuo = 0;
+    while (std::getline(in, l)) {
+        ++numero;
+        const std::size_t inicio = l.find_first_not_of(' ');
+        const std::string_view resto =
+            inicio == std::string::npos ? std::string_view() : std::string_view(l).substr(inicio);
+        if (aberto == nullptr) {
+            if (resto == "```pdvterm-script") {
+                roteiros.push_back({pagina, numero, ""});
+                aberto = &roteiros.back();
+                recuo = inicio;
+            }
+            continue;
+        }
+        if (resto == "```") {
+            aberto = nullptr;
+            continue;
+        }
+        aberto->texto += l.substr(std::min(recuo, inicio == std::string::npos ? l.size() : inicio));
+        aberto->texto += '\n';
+    }
+    EXPECT_EQ(aberto, nullptr) << pagina << ": a pdvterm-script fence is not closed";
+    return roteiros;
+}
+
+// Every script the manual prints, as printed, against the real host: each one
+// must run through (exit status 0), so an example cannot drift from what
+// pdvterm reads or from what the host shows. The scripts are taken from the
+// pages at test time; each runs from an address of its own.
+TEST_F(VendaE2E, RoteirosDoManualRodamComoImpressos) {
+    std::vector<std::string> paginas = {
+        std::filesystem::path(PDV_DOCS_DIR "/../README.md").lexically_normal().string()};
+    for (const auto& e : std::filesystem::directory_iterator(PDV_DOCS_DIR)) {
+        if (e.path().extension() == ".md") paginas.push_back(e.path().string());
+    }
+    std::sort(paginas.begin(), paginas.end());
+    std::vector<RoteiroImpresso> roteiros;
+    for (const std::string& p : paginas) {
+        const std::string md = leArquivo(QString::fromStdString(p));
+        ASSERT_NE(md, "<missing>") << p;
+        for (RoteiroImpresso& r : roteirosDaPagina(p, md)) roteiros.push_back(std::move(r));
+    }
+    // The simulator's page teaches the language by a script: it must be found.
+    ASSERT_TRUE(std::any_of(roteiros.begin(), roteiros.end(), [](const RoteiroImpresso& r) {
+        return r.pagina.ends_with("/pdvterm.md");
+    }));
+    ASSERT_LE(roteiros.size(), 200u);  // addresses 127.0.0.2 to 127.0.0.201
+
+    for (std::size_t i = 0; i < roteiros.size(); ++i) {
+        const RoteiroImpresso& r = roteiros[i];
+        SCOPED_TRACE(r.pagina + ":" + std::to_string(r.linha));
+        Terminal& t = novoTerminal(QString("127.0.0.%1").arg(2 + i), r.texto);
+        executa();
+        EXPECT_EQ(t.erros.toStdString(), "");
+        EXPECT_NE(t.saida.toStdString().find("--- screen: final ("), std::string::npos)
+            << t.saida.toStdString();
+    }
 }
 
 }  // namespace
