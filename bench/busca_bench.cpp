@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/arquivos.h"
-#include "net/janela.h"
+#include "interfaces/janela.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/conjunto_sockets_qt.h"
-#include "net/janela.h"
+#include "interfaces/janela.h"
+#include "net/qt/conjunto_sockets_qt.h"
 
 class CaixaLog;
 class QButtonGroup;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "net/janela.h"
+#include "interfaces/janela.h"
 
 /// The operator file `usuario.txt` and the product file `produto.txt`, fixed
 /// column texts in the program's own directory. Each lookup opens the file,

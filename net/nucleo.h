@@ -4,16 +4,16 @@
 
 #include "common/regional.h"
 #include "data/arquivos.h"
-#include "net/conjunto_sockets.h"
-#include "net/guarda_operador.h"
-#include "net/janela.h"
+#include "interfaces/conjunto_sockets.h"
+#include "interfaces/janela.h"
 #include "net/servidor.h"
-#include "net/terminais.h"
 #include "output/saida_venda.h"
 #include "sale/dialogo.h"
 #include "sale/espera_balanca.h"
+#include "sale/guarda_operador.h"
 #include "terminal/comandos_tela.h"
 #include "terminal/editor_campo.h"
+#include "terminal/terminais.h"
 
 /// The host's logic, composed in one place: the slot table and every
 /// subsystem, wired to the window and the socket set it is given. The window

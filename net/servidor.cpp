@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/entrada_erro.h"
 #include "common/mensagens.h"
 #include "common/numero.h"
-#include "net/entrada_erro.h"
 
 namespace {
 // The window's log texts, as Windows-1252 bytes.

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "net/conjunto_sockets.h"
-#include "net/guarda_operador.h"
-#include "net/janela.h"
+#include "interfaces/conjunto_sockets.h"
+#include "interfaces/janela.h"
 #include "net/recusas.h"
-#include "net/terminais.h"
 #include "sale/dialogo.h"
+#include "sale/guarda_operador.h"
+#include "terminal/terminais.h"
 
 /// The connection server: start and stop, accept with slot reuse by address,
 /// data arrival fed to the dialogue a character at a time, socket errors into

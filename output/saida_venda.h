@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "net/janela.h"
-#include "net/terminais.h"
+#include "interfaces/janela.h"
 #include "terminal/comandos_tela.h"
+#include "terminal/terminais.h"
 
 /// The record of a closed item: five lines in the window's log and, when
 /// printing is on, four print frames to the current terminal's printer.

@@ -2,11 +2,11 @@
 
 #include "common/regional.h"
 #include "data/arquivos.h"
-#include "net/guarda_operador.h"
-#include "net/terminais.h"
 #include "output/saida_venda.h"
+#include "sale/guarda_operador.h"
 #include "terminal/comandos_tela.h"
 #include "terminal/editor_campo.h"
+#include "terminal/terminais.h"
 
 /// The sale dialogue every terminal runs: login, product, quantity or weight,
 /// close of the item. One call of `TrataTerminais` is one step for the terminal

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "net/conjunto_sockets.h"
-#include "net/terminais.h"
+#include "interfaces/conjunto_sockets.h"
 #include "sale/dialogo.h"
+#include "terminal/terminais.h"
 
 /// The scale wait: on every tick of the one-second timer, lowers each running
 /// countdown and gives the dialogue one step for a terminal whose countdown

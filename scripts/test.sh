@@ -11,6 +11,7 @@ bash scripts/setup-deps.sh
 
 echo "== formatting"
 bash scripts/formato.sh
+bash scripts/ordem_includes.sh
 
 jobs=$(nproc)
 for preset in default sanitize; do

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/conjunto_sockets.h"
-#include "net/terminais.h"
+#include "interfaces/conjunto_sockets.h"
+#include "terminal/terminais.h"
 
 /// Auxiliary ports of a terminal that a pass-through frame can address.
 enum class PortaAuxiliar : std::uint8_t { Serial0, Serial1, Paralela };

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/terminais.h"
 #include "terminal/comandos_tela.h"
+#include "terminal/terminais.h"
 
 /// The masked field editor: turns one terminal's keystrokes into a typed value
 /// under a mask, echoing through the screen commands. Works on the slot of

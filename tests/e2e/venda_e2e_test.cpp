@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "console/frm_terminal_qt.h"
-#include "tests/comum/porta_reservada.h"
-#include "tests/comum/registro_venda.h"
+#include "tests/common/porta_reservada.h"
+#include "tests/common/registro_venda.h"
 
 namespace {
 

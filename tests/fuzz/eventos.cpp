@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "common/mensagens.h"
-#include "fakes.h"
 #include "modelo_tentativas.h"
 #include "net/nucleo.h"
+#include "tests/common/fakes.h"
 
 namespace eventos {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/frm_terminal_qt.h"
-#include "tests/comum/porta_reservada.h"
+#include "tests/common/porta_reservada.h"
 
 namespace apoio {
 

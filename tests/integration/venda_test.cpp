@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 #include "apoio.h"
-#include "tests/comum/registro_venda.h"
+#include "tests/common/registro_venda.h"
 
 namespace {
 

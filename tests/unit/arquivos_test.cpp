@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
+#include "tests/common/fakes.h"
 
 namespace fs = std::filesystem;
 

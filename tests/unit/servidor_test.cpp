@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "transcricao.h"
+#include "tests/common/transcricao.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // bound, and what the schedule costs a guesser: every code from every slot
 // at once takes more than a day of ticks.
 
-#include "net/tentativas.h"
+#include "sale/tentativas.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "transcricao.h"
+#include "tests/common/transcricao.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "net/conjunto_sockets.h"
+#include "interfaces/conjunto_sockets.h"
 
 class QSocketNotifier;
 struct epoll_event;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "net/conjunto_sockets.h"
-#include "net/janela.h"
-#include "net/tentativas.h"
-#include "net/terminais.h"
+#include "interfaces/conjunto_sockets.h"
+#include "interfaces/janela.h"
+#include "sale/tentativas.h"
+#include "terminal/terminais.h"
 
 /// The operator login held back against guessing, for the current terminal:
 /// the dialogue asks it before it takes a key at the operator prompt and

@@ -1,4 +1,4 @@
-#include "net/conexoes_qt.h"
+#include "net/qt/conexoes_qt.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "common/mensagens.h"
-#include "net/erros_socket_qt.h"
+#include "net/qt/erros_socket_qt.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "terminal/comandos_tela.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,9 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "fakes.h"
-#include "net/terminais.h"
-#include "terminal/comandos_tela.h"
+#include "terminal/terminais.h"
+#include "tests/common/fakes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/escuta_qt.h"
+#include "net/qt/escuta_qt.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "common/mensagens.h"
-#include "net/erros_socket_qt.h"
+#include "net/qt/erros_socket_qt.h"
 
 namespace {
 

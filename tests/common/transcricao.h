@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "fakes.h"
 #include "net/nucleo.h"
-#include "tests/comum/registro_venda.h"
+#include "tests/common/fakes.h"
+#include "tests/common/registro_venda.h"
 
 namespace transcricao {
 

@@ -1,4 +1,4 @@
-#include "net/terminais.h"
+#include "terminal/terminais.h"
 
 void TabelaTerminais::ZeraTerminal(std::int16_t n) {
     if (n < 0 || n > kMaxTerminais) {

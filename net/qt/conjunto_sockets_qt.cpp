@@ -1,4 +1,4 @@
-#include "net/conjunto_sockets_qt.h"
+#include "net/qt/conjunto_sockets_qt.h"
 
 #include <QAbstractSocket>
 #include <optional>

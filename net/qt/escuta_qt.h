@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "net/conjunto_sockets.h"
+#include "interfaces/conjunto_sockets.h"
 
 class QSocketNotifier;
 class QTcpServer;

@@ -1,6 +1,8 @@
 // Qt's own texts follow the desktop's language: the log box's context menu
 // in Portuguese on a pt_BR desktop.
 
+#include "console/traducao_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,7 +15,6 @@
 #include <memory>
 
 #include "apoio.h"
-#include "console/traducao_qt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/tentativas.h"
+#include "sale/tentativas.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "net/conjunto_sockets.h"
+#include "interfaces/conjunto_sockets.h"
 
 class QString;
 

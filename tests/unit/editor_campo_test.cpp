@@ -1,12 +1,13 @@
+#include "terminal/editor_campo.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "net/terminais.h"
 #include "terminal/comandos_tela.h"
-#include "terminal/editor_campo.h"
+#include "terminal/terminais.h"
+#include "tests/common/fakes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/erros_socket_qt.h"
+#include "net/qt/erros_socket_qt.h"
 
 #include <QCoreApplication>
 #include <QString>

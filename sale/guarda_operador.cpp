@@ -1,9 +1,9 @@
-#include "net/guarda_operador.h"
+#include "sale/guarda_operador.h"
 
 #include <algorithm>
 
+#include "common/entrada_erro.h"
 #include "common/mensagens.h"
-#include "net/entrada_erro.h"
 
 bool GuardaOperador::segura() {
     if (tentativas_.tamanho() == 0) return false;  // nobody has a wrong code

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "net/conexoes_qt.h"
-#include "net/conjunto_sockets.h"
-#include "net/escuta_qt.h"
+#include "interfaces/conjunto_sockets.h"
+#include "net/qt/conexoes_qt.h"
+#include "net/qt/escuta_qt.h"
 
 /// The socket set `Server` on Qt: index 0 is the listener (EscutaQt, every
 /// IPv4 address), indices 1 to 32 are the terminal connections (ConexoesQt,

@@ -1,4 +1,4 @@
-#include "net/entrada_erro.h"
+#include "common/entrada_erro.h"
 
 namespace {
 constexpr std::string_view kConexao = "Conex\xE3o: ";

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "net/conjunto_sockets.h"
-#include "net/janela.h"
+#include "interfaces/conjunto_sockets.h"
+#include "interfaces/janela.h"
 
 /// A socket set that records what is asked of it. Every send is kept as its
 /// own element per connection index, so "one command, one send" is checkable.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "transcricao.h"
+#include "tests/common/transcricao.h"
 
 namespace {
 

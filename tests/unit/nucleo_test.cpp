@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "transcricao.h"
+#include "tests/common/transcricao.h"
 
 namespace {
 
