@@ -317,6 +317,7 @@ std::string ArquivosDados::produtoGetPesar(std::string_view xstring) {
 }
 
 std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo) {
+    leituraFalhou_ = false;
     const std::filesystem::path caminho = diretorio_ / nomeArquivo;
     errno = 0;
     std::unique_ptr<std::FILE, FechaArquivo> arquivo(std::fopen(caminho.c_str(), "rb"));
@@ -344,6 +345,7 @@ std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo)
 }
 
 void ArquivosDados::registraErro(const std::filesystem::path& caminho, int erro) {
+    leituraFalhou_ = true;
     std::string entrada(kErroInicio);
     entrada += codepage::utf8ParaCp1252(caminho.string());
     entrada += kErroDescricao;

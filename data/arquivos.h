@@ -26,11 +26,15 @@ public:
     /// serves small files as well, lines that cross its end included.
     void defineTamanhoBuffer(std::size_t bytes) { tamanhoBuffer_ = bytes > 0 ? bytes : 1; }
 
-    /// Name of the operator with code `xidOperador`; empty when not found.
+    /// Name of the operator with code `xidOperador`; empty when not found,
+    /// or when the file cannot be read.
     std::string operadorGet(std::int16_t xidOperador);
     /// Product record (the line from column 7 on, blanks trimmed) of code
-    /// `xidProduto`; empty when not found.
+    /// `xidProduto`; empty when not found, or when the file cannot be read.
     std::string produtoGet(std::int16_t xidProduto);
+    /// True when the last lookup could not read its file (its error entry is
+    /// in the log): its empty answer then says nothing about the code.
+    bool leituraFalhou() const { return leituraFalhou_; }
 
     /// Record positions 1 to 20, blanks trimmed.
     static std::string produtoGetDescricao(std::string_view xstring);
@@ -41,10 +45,12 @@ public:
 
 private:
     std::string procura(const char* nomeArquivo, std::int16_t codigo);
-    /// Appends the error entry for a file that could not be opened or read.
+    /// Appends the error entry for a file that could not be opened or read,
+    /// and marks the lookup as failed.
     void registraErro(const std::filesystem::path& caminho, int erro);
 
     std::filesystem::path diretorio_;
     LogJanela& log_;
     std::size_t tamanhoBuffer_ = kTamanhoBuffer;
+    bool leituraFalhou_ = false;
 };

@@ -66,7 +66,8 @@ void DialogoVenda::TrataTerminais() {
             tela_.Gposcur(2, "1");
             tela_.Gescreve("NAO ENCONTRADO");
             t.estado = EstadoDialogo::OperadorNaoEncontrado;
-            guarda_.codigoErrado();
+            // An operator file that cannot be read says nothing of the code.
+            if (!arquivos_.leituraFalhou()) guarda_.codigoErrado();
             break;
         }
 

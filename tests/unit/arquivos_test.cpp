@@ -308,6 +308,24 @@ TEST_F(ArquivosTest, LinhaMaiorQueOBuffer) {
     EXPECT_EQ(dados.produtoGet(4), "");
 }
 
+TEST_F(ArquivosTest, LeituraFalhouDizDaUltimaBusca) {
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(dados.operadorGet(1), "");  // no usuario.txt
+    EXPECT_TRUE(dados.leituraFalhou());
+    escreve("produto.txt", kAmostra);
+    EXPECT_EQ(dados.produtoGet(3), "");  // read, and not found
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(dados.operadorGet(1), "");
+    EXPECT_TRUE(dados.leituraFalhou());
+    escreve("usuario.txt", "00001 CAIXA UM\r\n");
+    EXPECT_EQ(dados.operadorGet(2), "");
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(dados.operadorGet(1), "CAIXA UM");
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(janela_.anexos.size(), 2u);
+}
+
 TEST_F(ArquivosTest, ArquivoEditadoELidoDeNovo) {
     ArquivosDados dados(dir_, janela_);
     escreve("produto.txt", kAmostra);

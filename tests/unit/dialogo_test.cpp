@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,48 @@ TEST(Dialogo, RespostaDaBalancaSemFimNaoCresce) {
             {{"\x03",
               {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
               {registroLog("QUEIJO PRATO", "39,90", "12.345")}}});
+}
+
+TEST(Dialogo, ArquivoDeOperadoresIlegivelNaoContaComoCodigoErrado) {
+    // Missing, then a directory: every code is "NAO ENCONTRADO" with the
+    // file's error entry, and seven in a row still get "OPERADOR: " back at
+    // once with no entry of wrong codes. Back in place, the file's wrong codes
+    // count from the first again: the sixth holds the terminal back.
+    const std::vector<std::string> naoEncontrado = {
+        "*", "*", "*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"};
+    Host h;
+    const std::filesystem::path usuarios = h.diretorio / "usuario.txt";
+    const std::string entrada =
+        "\r\nERRO\r\nArquivo: " + usuarios.string() + "\r\nDescri\xE7\xE3o: ";
+    const struct {
+        const char* nome;
+        bool pasta;
+        std::string descricao;
+    } faltas[] = {
+        {"missing", false, "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta do programa"},
+        {"a directory", true, "\xE9 uma pasta, n\xE3o um arquivo"},
+    };
+    const int n = h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(n);
+    for (const auto& f : faltas) {
+        SCOPED_TRACE(f.nome);
+        std::filesystem::remove_all(usuarios);
+        if (f.pasta) std::filesystem::create_directory(usuarios);
+        for (int k = 1; k <= 7; ++k) {
+            SCOPED_TRACE("code " + std::to_string(k));
+            confere(h, n,
+                    {{"1234", naoEncontrado, {entrada + f.descricao}},
+                     {"\r", {"\x1b[H\x1b[J", "OPERADOR: "}}});
+        }
+    }
+    std::filesystem::remove_all(usuarios);
+    std::ofstream(usuarios, std::ios::binary) << transcricao::kUsuarios;
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("wrong code " + std::to_string(k));
+        confere(h, n, {{"9999", naoEncontrado}, {"\r", {"\x1b[H\x1b[J", "OPERADOR: "}}});
+    }
+    h.recebe(n, "9999");
+    EXPECT_TRUE(h.recebe(n, "\r").empty());  // held back
 }
 
 const std::string kPedePeso = "\x1b[?24h\x1b[5i\x05\x1b[4i";
