@@ -12,10 +12,16 @@
 /// The operator file `usuario.txt` and the product file `produto.txt`, fixed
 /// column texts in the program's own directory. Each lookup opens the file,
 /// reads it to the end and closes it; the last line whose key matches decides.
+/// Only a regular file is read (a directory, device, named pipe or socket by
+/// that name is refused, and opening never waits), and a line longer than
+/// `kLinhaMaxima` is no record: it is passed over without being kept.
 class ArquivosDados {
 public:
     /// Bytes read from the file at a time; a line may be longer than this.
     static constexpr std::size_t kTamanhoBuffer = std::size_t{256} * 1024;
+    /// Characters of the longest line that can be a record (line end not
+    /// counted); a record is some 40.
+    static constexpr std::size_t kLinhaMaxima = 4096;
 
     /// `diretorio` is the directory of the program's executable; failures to
     /// open a file are reported in `log`.
@@ -46,8 +52,8 @@ public:
 private:
     std::string procura(const char* nomeArquivo, std::int16_t codigo);
     /// Appends the error entry for a file that could not be opened or read,
-    /// and marks the lookup as failed.
-    void registraErro(const std::filesystem::path& caminho, int erro);
+    /// marks the lookup as failed and answers its empty result.
+    std::string falha(const std::filesystem::path& caminho, int erro);
 
     std::filesystem::path diretorio_;
     LogJanela& log_;
