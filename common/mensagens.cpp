@@ -89,6 +89,9 @@ std::string motivoArquivo(int erro) {
             return std::string(kArquivoCaminhoLongo);
         case ELOOP:
             return std::string(kArquivoAtalhosEmCirculo);
+        case ENODEV:
+        case ENXIO:
+            return std::string(kArquivoNaoComum);
         default:
             return junta(kArquivoOutroErroInicio, std::to_string(erro), kArquivoOutroErroFim);
     }

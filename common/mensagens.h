@@ -121,6 +121,11 @@ inline constexpr std::string_view kArquivoErroDisco = "erro de leitura no disco"
 inline constexpr std::string_view kArquivoCaminhoLongo = "o caminho do arquivo \xE9 longo demais";
 inline constexpr std::string_view kArquivoAtalhosEmCirculo =
     "o caminho do arquivo passa por atalhos que d\xE3o voltas";
+/// A device, a named pipe (FIFO) or a socket by the file's name: the host reads
+/// plain files only (ENODEV, and ENXIO, which opening a socket gives).
+inline constexpr std::string_view kArquivoNaoComum =
+    "n\xE3o \xE9 um arquivo comum (\xE9 um dispositivo, um canal ou um soquete): no lugar "
+    "dele deve ficar um arquivo de texto";
 /// "o arquivo não pôde ser lido (erro N do sistema)" for any other errno.
 inline constexpr std::string_view kArquivoOutroErroInicio =
     "o arquivo n\xE3o p\xF4"

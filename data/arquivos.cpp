@@ -1,11 +1,14 @@
 #include "data/arquivos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +26,8 @@ constexpr char kLF = '\n';
 constexpr std::size_t kLarguraChave = 5;
 /// The result starts at column 7 (index 6).
 constexpr std::size_t kInicioResto = 6;
+/// A longer line is no record.
+constexpr std::size_t kLinhaMaxima = ArquivosDados::kLinhaMaxima;
 
 // Error entry appended to the log when a data file cannot be opened or read.
 constexpr std::string_view kErroInicio = "\r\nERRO\r\nArquivo: ";
@@ -105,7 +110,8 @@ bool mesmoComprimento(const char* p, std::size_t n, const char* fim) {
 /// (columns 7 on) of the last line whose key equals the code. Lines end at
 /// CR LF, at a lone CR or at a lone LF; a CR LF split between two blocks is
 /// still one line end. A line that lies whole inside a block is read in
-/// place; only a line that crosses blocks is gathered piece by piece.
+/// place; only a line that crosses blocks is gathered piece by piece, and
+/// only up to `kLinhaMaxima` characters: a longer line matches no code.
 class Varredura {
 public:
     explicit Varredura(std::int16_t codigo) : codigo_(codigo) {
@@ -231,7 +237,7 @@ private:
 
     /// A line of `n` characters at `p` that lies whole in a block.
     void linhaInteira(const char* p, std::size_t n) {
-        if (!casa(p, std::min(n, kLarguraChave))) return;
+        if (n > kLinhaMaxima || !casa(p, std::min(n, kLarguraChave))) return;
         if (n > kInicioResto) {
             resultado_.assign(numero::apara(std::string_view(p + kInicioResto, n - kInicioResto)));
         } else {
@@ -248,7 +254,11 @@ private:
             std::memcpy(chave_ + colunas_, p, copia);
             if (colunas_ + copia == kLarguraChave) decide(kLarguraChave);
         }
-        if (estado_ == Estado::casa && colunas_ + n > kInicioResto) {
+        if (colunas_ + n > kLinhaMaxima) {
+            // Too long to be a record: nothing more of it is kept.
+            estado_ = Estado::naoCasa;
+            std::string().swap(resto_);
+        } else if (estado_ == Estado::casa && colunas_ + n > kInicioResto) {
             const std::size_t pula = colunas_ < kInicioResto ? kInicioResto - colunas_ : 0;
             resto_.append(p + pula, n - pula);
         }
@@ -288,8 +298,15 @@ struct LiberaBuffer {
     void operator()(char* p) const { ::operator delete[](p, kAlinhamentoBuffer); }
 };
 
-struct FechaArquivo {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+/// A file descriptor, closed when it goes.
+struct Descritor {
+    explicit Descritor(int d) : fd(d) {}
+    ~Descritor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descritor(const Descritor&) = delete;
+    Descritor& operator=(const Descritor&) = delete;
+    const int fd;
 };
 
 }  // namespace
@@ -317,36 +334,48 @@ std::string ArquivosDados::produtoGetPesar(std::string_view xstring) {
 }
 
 std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo) {
+    leituraFalhou_ = false;
     const std::filesystem::path caminho = diretorio_ / nomeArquivo;
-    errno = 0;
-    std::unique_ptr<std::FILE, FechaArquivo> arquivo(std::fopen(caminho.c_str(), "rb"));
-    if (!arquivo) {
-        registraErro(caminho, errno);
-        return {};
+    // Opening never waits (a named pipe with no writer would hold a blocking
+    // open forever), and a terminal device by that name does not become the
+    // program's controlling terminal.
+    const Descritor arquivo(::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (arquivo.fd < 0) return falha(caminho, errno);
+    struct stat estado{};
+    if (::fstat(arquivo.fd, &estado) != 0) return falha(caminho, errno);
+    if (!S_ISREG(estado.st_mode)) {
+        // A directory opens but holds no lines; a device or a pipe may never
+        // end (/dev/zero) or wait for a writer.
+        return falha(caminho, S_ISDIR(estado.st_mode) ? EISDIR : ENODEV);
     }
-    // The blocks are large and read straight into our own buffer.
-    std::setvbuf(arquivo.get(), nullptr, _IONBF, 0);
+    // The file is read as long as it was when opened, so that one that grows
+    // while it is read still ends the lookup; a small file gets a buffer of
+    // its own size. The blocks are read straight into our own buffer.
+    auto falta = static_cast<std::uint64_t>(std::max<off_t>(estado.st_size, 0));
+    const auto tamanho =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(falta, 1, tamanhoBuffer_));
     const std::unique_ptr<char[], LiberaBuffer> buffer(
-        static_cast<char*>(::operator new[](tamanhoBuffer_, kAlinhamentoBuffer)));
+        static_cast<char*>(::operator new[](tamanho, kAlinhamentoBuffer)));
 
     Varredura varredura(codigo);
-    for (;;) {
-        const std::size_t lidos = std::fread(buffer.get(), 1, tamanhoBuffer_, arquivo.get());
-        if (lidos < tamanhoBuffer_ && std::ferror(arquivo.get())) {
-            // For example a directory by that name: it opens but cannot be read.
-            registraErro(caminho, errno);
-            return {};
-        }
-        varredura.alimenta(buffer.get(), lidos);
-        if (lidos < tamanhoBuffer_) break;  // end of the file
+    while (falta > 0) {
+        const auto pedidos = static_cast<std::size_t>(std::min<std::uint64_t>(falta, tamanho));
+        const ssize_t lidos = ::read(arquivo.fd, buffer.get(), pedidos);
+        if (lidos < 0 && errno == EINTR) continue;
+        if (lidos < 0) return falha(caminho, errno);
+        if (lidos == 0) break;  // cut short since it was opened
+        varredura.alimenta(buffer.get(), static_cast<std::size_t>(lidos));
+        falta -= static_cast<std::uint64_t>(lidos);
     }
     return varredura.termina();
 }
 
-void ArquivosDados::registraErro(const std::filesystem::path& caminho, int erro) {
+std::string ArquivosDados::falha(const std::filesystem::path& caminho, int erro) {
+    leituraFalhou_ = true;
     std::string entrada(kErroInicio);
     entrada += codepage::utf8ParaCp1252(caminho.string());
     entrada += kErroDescricao;
     entrada += mensagens::motivoArquivo(erro);
     log_.anexaLog(entrada);
+    return {};
 }

@@ -1,5 +1,6 @@
 #include "sale/dialogo.h"
 
+#include <optional>
 #include <string>
 
 #include "common/numero.h"
@@ -15,13 +16,17 @@ bool vazioOuAbandonado(const std::string& campo) { return campo.empty() || campo
 
 }  // namespace
 
-std::string DialogoVenda::textoPeso(std::string_view campo) const {
+std::optional<std::string> DialogoVenda::textoPeso(std::string_view campo) const {
+    // Kept on purpose: ESC closes the item with a weight of 0 (docs/kept-behaviour.md).
+    if (campo == "\x1b") return numero::formataMilhar(0, regional_.separadorMilhar);
     // The first character collected is always skipped; five characters follow.
-    // Kept on purpose, as is the weight of 0 that an ESC gives (docs/kept-behaviour.md).
+    // Kept on purpose as well.
     const std::string_view fatia = campo.size() >= 2 ? campo.substr(1, 5) : std::string_view{};
     double peso = 0;
     if (!numero::leRegional(fatia, regional_.separadorMilhar, regional_.separadorDecimal, peso)) {
-        peso = 0;  // an empty or non-numeric slice reads as a weight of 0
+        // Empty, or garbled on the line (a byte pair of a telnet keep-alive
+        // among the digits): no reading, the scale is asked again.
+        return std::nullopt;
     }
     return numero::formataMilhar(peso, regional_.separadorMilhar);
 }
@@ -61,7 +66,8 @@ void DialogoVenda::TrataTerminais() {
             tela_.Gposcur(2, "1");
             tela_.Gescreve("NAO ENCONTRADO");
             t.estado = EstadoDialogo::OperadorNaoEncontrado;
-            guarda_.codigoErrado();
+            // An operator file that cannot be read says nothing of the code.
+            if (!arquivos_.leituraFalhou()) guarda_.codigoErrado();
             break;
         }
 
@@ -117,32 +123,34 @@ void DialogoVenda::TrataTerminais() {
         case EstadoDialogo::PedePeso:
             tela_.Glimpa();
             tela_.Gescreve("AGUARDANDO PESO...");
-            t.campo.clear();
+            std::string().swap(t.campo);  // empty, its memory given back
             tela_.GpedePeso();
             editor_.Gget(kMascaraBalanca);
             t.estado = EstadoDialogo::AguardaPeso;
             t.espera = 4;
             break;
 
-        case EstadoDialogo::AguardaPeso:
+        case EstadoDialogo::AguardaPeso: {
             if (editor_.Gtrtecla() != 1) {
                 if (t.espera != 0) break;
                 // The countdown has run out: drop a partial answer and ask again.
-                t.campo.clear();
+                std::string().swap(t.campo);
                 tela_.GpedePeso();
                 t.espera = 4;
                 break;
             }
-            if (t.campo.empty()) {
+            const std::optional<std::string> peso = textoPeso(t.campo);
+            if (!peso) {  // an empty answer, or one with no weight in it
                 editor_.Gget(kMascaraBalanca);
                 t.estado = EstadoDialogo::PedePeso;
                 t.espera = 4;
                 break;
             }
-            t.quantidade = textoPeso(t.campo);
+            t.quantidade = *peso;
             t.estado = EstadoDialogo::FechaItem;
             t.espera = 0;
             break;
+        }
 
         case EstadoDialogo::FechaItem:
             tela_.Glimpa();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "common/regional.h"
 #include "data/arquivos.h"
 #include "output/saida_venda.h"
@@ -28,8 +32,10 @@ public:
     void TrataTerminais();
 
     /// The weight text of a scale answer as collected in `campo`: characters
-    /// 2 to 6 read as a number by the regional settings, formatted "0,000".
-    std::string textoPeso(std::string_view campo) const;
+    /// 2 to 6 read as a number by the regional settings, formatted "0,000";
+    /// ESC alone gives 0. None when those characters are no such number
+    /// (empty, or with anything else in them): the answer is no reading.
+    std::optional<std::string> textoPeso(std::string_view campo) const;
 
 private:
     TabelaTerminais& tabela_;

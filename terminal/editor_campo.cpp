@@ -17,6 +17,14 @@ char mascaraEm(const std::string& mascara, int p) {
     return mascara[static_cast<std::size_t>(p - 1)];
 }
 
+/// Characters of the scale's answer kept in `campo`: the weight is read from
+/// characters 2 to 6 of what was collected, so the rest of a longer answer is
+/// dropped as it comes, and no answer that never ends can grow the field.
+constexpr std::size_t kRespostaMaxima = 16;
+
+/// Empties a text and gives back its memory (`clear` keeps the capacity).
+void esvazia(std::string& s) { std::string().swap(s); }
+
 bool ehSeparador(char m) { return m == '.' || m == '/'; }
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
 bool ehMaiuscula(char c) { return c >= 'A' && c <= 'Z'; }
@@ -33,7 +41,7 @@ std::int16_t EditorCampo::Gget(std::string_view formato) {
     if (t.editando != 0) return 0;
     t.formatoCampo.assign(formato);
     t.posicao = 1;
-    t.campo.clear();
+    esvazia(t.campo);
     t.editando = 1;
     return 1;
 }
@@ -50,7 +58,8 @@ std::int16_t EditorCampo::Gtrtecla() {
 
     if (k == ESC) {
         if (t.posicao == 1) {
-            t.campo.assign(1, ESC);
+            esvazia(t.campo);
+            t.campo.push_back(ESC);
             t.editando = 0;
             return 1;
         }
@@ -58,7 +67,7 @@ std::int16_t EditorCampo::Gtrtecla() {
             ecoa(seq::kApagaAnterior);
             --t.posicao;
         }
-        t.campo.clear();
+        esvazia(t.campo);
         return 0;
     }
 
@@ -88,7 +97,7 @@ std::int16_t EditorCampo::Gtrtecla() {
                 t.editando = 0;
                 return 1;
             }
-            if (k != STX) t.campo.push_back(k);
+            if (k != STX && t.campo.size() < kRespostaMaxima) t.campo.push_back(k);
             return 0;
         case 'X':
             break;

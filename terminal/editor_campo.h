@@ -12,7 +12,8 @@
 ///
 /// Mask characters: "9" digit or "/" ("." starts the decimal alignment), "A"
 /// capital letter, "X" any character, "*" digit echoed as "*", ETX collects raw
-/// input up to an ETX; "." and "/" are separators the editor writes itself.
+/// input up to an ETX (its first 16 characters; the rest is dropped); "." and
+/// "/" are separators the editor writes itself.
 class EditorCampo {
 public:
     EditorCampo(TabelaTerminais& tabela, ComandosTela& tela) : tabela_(tabela), tela_(tela) {}

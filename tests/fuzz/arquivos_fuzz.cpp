@@ -1,11 +1,12 @@
 // The file lookups with any file contents, line ends and codes, and any read
 // buffer size, against a small reference: the whole file split into lines,
-// the last line whose key (columns 1 to 5, blanks trimmed) has the code as
-// its leading-number value gives columns 7 on, blanks trimmed; and the
-// columns of a product record.
+// the last line of at most 4096 characters whose key (columns 1 to 5, blanks
+// trimmed) has the code as its leading-number value gives columns 7 on,
+// blanks trimmed; and the columns of a product record.
 //
-// Input: a byte that picks how the code is chosen, two bytes of code or line
-// number, a byte of buffer size, then the file.
+// Input: a byte that picks how the code is chosen and whether the file gets
+// a run of filler that makes a line about 4096 characters long, two bytes of
+// code or line number, a byte of buffer size, then the file.
 
 #include <algorithm>
 #include <cstddef>
@@ -62,7 +63,7 @@ double chave(std::string_view linha) { return numero::valor(apara(linha.substr(0
 std::string referencia(std::string_view arquivo, std::int16_t codigo) {
     std::string resultado;
     for (std::string_view linha : linhas(arquivo)) {
-        if (chave(linha) != codigo) continue;
+        if (linha.size() > 4096 || chave(linha) != codigo) continue;
         resultado = linha.size() > 6 ? apara(linha.substr(6)) : std::string();
     }
     return resultado;
@@ -83,7 +84,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     if (tamanho < 4) return 0;
-    const std::string_view arquivo(reinterpret_cast<const char*>(dados + 4), tamanho - 4);
+    std::string arquivo(reinterpret_cast<const char*>(dados + 4), tamanho - 4);
+    if ((dados[0] & 2) != 0) {
+        // 4084 to 4099 filler bytes after column 6 of the first line: lines
+        // on either side of the longest a record may be.
+        arquivo.insert(std::min<std::size_t>(arquivo.size(), 6), 4084 + ((dados[0] >> 2) & 15),
+                       '.');
+    }
     const std::vector<std::string_view> todas = linhas(arquivo);
 
     // A code taken from the key of a line finds something far more often.

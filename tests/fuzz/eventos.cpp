@@ -349,6 +349,7 @@ struct JanelaVigiada : FakeJanela {
             for (const char* nome : {"usuario.txt", "produto.txt"}) {
                 if (comeca(r, (diretorio / nome).string() + "\r\nDescri\xE7\xE3o: ")) {
                     conta(std::string("file error entry: ") + nome);
+                    if (nome == std::string_view("usuario.txt")) tentativas->operadoresIlegiveis();
                     return;
                 }
             }

@@ -21,6 +21,10 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
                                               : nullptr;
     }
     if (texto != "NAO ENCONTRADO") return nullptr;
+    if (ilegiveis_) {
+        ilegiveis_ = false;
+        return "operator file unreadable: no wrong code";
+    }
     if (devida_) falta_ = true;
     Endereco& e = enderecos_[endereco];
     ++e.seguidos;

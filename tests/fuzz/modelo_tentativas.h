@@ -12,9 +12,10 @@ namespace eventos {
 
 /// The host's answer to wrong operator codes, modelled apart from it, from
 /// what the terminals are sent: per address the wrong codes in a row (each
-/// "NAO ENCONTRADO" one more; the first "PRODUTO: " after an "OPERADOR: "
-/// forgets them), the wait they bring, whether an Enter came during it, and
-/// the tick of its last log entry. The runs hold the host to it.
+/// "NAO ENCONTRADO" one more, unless the operator file could not be read;
+/// the first "PRODUTO: " after an "OPERADOR: " forgets them), the wait they
+/// bring, whether an Enter came during it, and the tick of its last log
+/// entry. The runs hold the host to it.
 ///
 /// An Enter in a block that arrives during the wait is known to be kept. One
 /// in the block that starts the wait may be kept too, when it comes after the
@@ -47,6 +48,9 @@ public:
     /// A send to terminal n, whose address is `endereco`. Answers what it
     /// counted, for the summary, or nullptr.
     const char* enviado(int n, const std::string& endereco, std::string_view texto);
+    /// The operator file could not be read in the lookup just made: the
+    /// "NAO ENCONTRADO" that follows is no wrong code.
+    void operadoresIlegiveis() { ilegiveis_ = true; }
     /// A block of `endereco`'s terminal dropped during the wait; `naoEncontrado`
     /// when the terminal shows "NAO ENCONTRADO". Answers whether an Enter was kept.
     bool bloqueado(const std::string& endereco, bool naoEncontrado, std::string_view bloco);
@@ -77,6 +81,7 @@ private:
     bool falta_ = false;
     std::string_view bloco_;
     std::int64_t agora_ = 0;
+    bool ilegiveis_ = false;
 };
 
 }  // namespace eventos

@@ -1,10 +1,12 @@
 // The whole core through its entry points, with operator and product files
-// made by the fuzzer: each is given contents, or is missing, or is a
-// directory that opens but cannot be read.
+// made by the fuzzer: each is given contents, or is missing, or is something
+// the lookups refuse (a directory, a named pipe with no writer, a link to
+// /dev/zero), so that no lookup may hang.
 //
-// Input: a byte of how each file is made (two bits each), for each file that
-// has contents two bytes of length and the contents, then the events read as
-// eventos.h describes.
+// Input: a byte of how each file is made (two bits each, and for a refused
+// one two bits more of which kind), for each file that has contents two
+// bytes of length and the contents, then the events read as eventos.h
+// describes.
 
 #include <sys/stat.h>
 
@@ -55,7 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
             case 2:
                 break;  // missing
             case 3:
-                ::mkdir(caminho.c_str(), 0700);  // opens, cannot be read
+                switch ((modos >> (4 + 2 * k)) & 3) {
+                    case 1:
+                        ::mkfifo(caminho.c_str(), 0600);
+                        break;
+                    case 2:
+                        std::filesystem::create_symlink("/dev/zero", caminho, erro);
+                        break;
+                    default:
+                        ::mkdir(caminho.c_str(), 0700);  // opens, cannot be read
+                        break;
+                }
                 break;
         }
     }

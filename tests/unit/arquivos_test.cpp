@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -298,14 +302,132 @@ TEST_F(ArquivosTest, OperadorGetLeUsuarioTxt) {
 }
 
 TEST_F(ArquivosTest, LinhaMaiorQueOBuffer) {
-    // Lines far longer than the default read buffer, one matching and one not.
-    const std::string longo(std::size_t{700} * 1024, 'X');
-    escreve("produto.txt", "00001 A" + longo + "Z  \r\n00002 " + longo + "\r\n00003 FIM");
+    // Lines of 4096 characters, the longest a record may be, read 1000 bytes
+    // at a time: one matching, one not.
+    const std::string longo(4086, 'X');
+    escreve("produto.txt", "00001 A" + longo + "Z  \r\n00002 " + longo + "1234\r\n00003 FIM");
     ArquivosDados dados(dir_, janela_);
+    dados.defineTamanhoBuffer(1000);
     EXPECT_EQ(dados.produtoGet(1), "A" + longo + "Z");
-    EXPECT_EQ(dados.produtoGet(2), longo);
+    EXPECT_EQ(dados.produtoGet(2), longo + "1234");
     EXPECT_EQ(dados.produtoGet(3), "FIM");
     EXPECT_EQ(dados.produtoGet(4), "");
+}
+
+TEST_F(ArquivosTest, LinhaDeMaisDe4096CaracteresNaoEhRegistro) {
+    // A longer line matches no code: an earlier match stays, the next line
+    // is read. Line ends are not counted; trailing blanks are.
+    const std::string x4090(4090, 'X');  // after "00001 ", a line of 4096
+    const std::string x5000(5000, 'X');
+    const CasoBusca casos[] = {
+        {"4096 characters are a record", "00001 " + x4090 + "\r\n", 1, x4090},
+        {"4096 as the last line without line end", "00001 " + x4090, 1, x4090},
+        {"4097 are none: the earlier match stays", "00001 ANTES\r\n00001 " + x4090 + "Y\r\n", 1,
+         "ANTES"},
+        {"4097 with a trailing blank", "00001 " + x4090 + " \r\n", 1, ""},
+        {"the line after a long one", "00001 " + x5000 + "\r\n00002 DEPOIS\r\n", 2, "DEPOIS"},
+        {"a long one ended by a lone CR", "00001 " + x5000 + "\r00001 DEPOIS", 1, "DEPOIS"},
+        {"a long one ended by a lone LF", "00001 " + x5000 + "\n00001 DEPOIS", 1, "DEPOIS"},
+        {"a long last line", "00001 ANTES\r\n00001 " + x5000, 1, "ANTES"},
+        {"a long line of NUL bytes has key 0 and is none",
+         "00000 ZERO\r\n" + std::string(5000, '\0') + "\r\n", 0, "ZERO"},
+        {"a line of a megabyte", "00001 " + std::string(std::size_t{1} << 20, 'X') + "\r\n", 1, ""},
+    };
+    for (const auto& c : casos) {
+        escreve("produto.txt", c.arquivo);
+        for (std::size_t b : {0, 1, 7, 1000, 4096, 4097, 4103}) {
+            if (b == 1 && c.arquivo.size() > 20000) continue;  // a read per byte
+            SCOPED_TRACE(std::string(c.nome) + ", buffer " + (b ? std::to_string(b) : "padrao"));
+            ArquivosDados dados(dir_, janela_);
+            if (b) dados.defineTamanhoBuffer(b);
+            EXPECT_EQ(dados.produtoGet(c.codigo), c.esperado);
+            EXPECT_FALSE(dados.leituraFalhou());
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, SoArquivoComumELidoSemEsperar) {
+    // None of these may hold the lookup: a named pipe with no writer (a
+    // blocking open waits for one), a link to /dev/zero (never ends), a
+    // socket. Each is refused with the file's error entry; a link to a
+    // regular file is read as that file.
+    const std::string naoComum =
+        "n\xE3o \xE9 um arquivo comum (\xE9 um dispositivo, um canal ou um soquete): no lugar dele "
+        "deve ficar um arquivo de texto";
+    const fs::path caminho = dir_ / "produto.txt";
+    const fs::path outro = dir_ / "outro.txt";
+    const struct {
+        const char* nome;
+        void (*cria)(const fs::path& caminho, const fs::path& outro);
+        std::string descricao;  // empty: read
+    } casos[] = {
+        {"FIFO with no writer",
+         [](const fs::path& c, const fs::path&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); },
+         naoComum},
+        {"link to /dev/zero",
+         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/zero", c); }, naoComum},
+        {"link to /dev/null",
+         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/null", c); }, naoComum},
+        {"Unix socket",
+         [](const fs::path& c, const fs::path&) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(s, 0);
+             sockaddr_un endereco{};
+             endereco.sun_family = AF_UNIX;
+             ASSERT_LT(c.string().size(), sizeof endereco.sun_path);
+             std::strcpy(endereco.sun_path, c.c_str());
+             EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco), 0);
+             ::close(s);
+         },
+         naoComum},
+        {"directory", [](const fs::path& c, const fs::path&) { fs::create_directory(c); },
+         "\xE9 uma pasta, n\xE3o um arquivo"},
+        {"link to a regular file",
+         [](const fs::path& c, const fs::path& o) {
+             std::ofstream(o, std::ios::binary) << "00001 PELO ATALHO\r\n";
+             fs::create_symlink(o, c);
+         },
+         ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(caminho);
+        fs::remove_all(outro);
+        janela_.anexos.clear();
+        c.cria(caminho, outro);
+        ArquivosDados dados(dir_, janela_);
+        if (c.descricao.empty()) {
+            EXPECT_EQ(dados.produtoGet(1), "PELO ATALHO");
+            EXPECT_FALSE(dados.leituraFalhou());
+            EXPECT_TRUE(janela_.anexos.empty());
+            continue;
+        }
+        EXPECT_EQ(dados.produtoGet(1), "");
+        EXPECT_TRUE(dados.leituraFalhou());
+        EXPECT_EQ(dados.produtoGet(0), "");
+        EXPECT_EQ(janela_.anexos,
+                  std::vector<std::string>(2, "\r\nERRO\r\nArquivo: " + caminho.string() +
+                                                  "\r\nDescri\xE7\xE3o: " + c.descricao));
+    }
+}
+
+TEST_F(ArquivosTest, LeituraFalhouDizDaUltimaBusca) {
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(dados.operadorGet(1), "");  // no usuario.txt
+    EXPECT_TRUE(dados.leituraFalhou());
+    escreve("produto.txt", kAmostra);
+    EXPECT_EQ(dados.produtoGet(3), "");  // read, and not found
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(dados.operadorGet(1), "");
+    EXPECT_TRUE(dados.leituraFalhou());
+    escreve("usuario.txt", "00001 CAIXA UM\r\n");
+    EXPECT_EQ(dados.operadorGet(2), "");
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(dados.operadorGet(1), "CAIXA UM");
+    EXPECT_FALSE(dados.leituraFalhou());
+    EXPECT_EQ(janela_.anexos.size(), 2u);
 }
 
 TEST_F(ArquivosTest, ArquivoEditadoELidoDeNovo) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -168,8 +170,13 @@ TEST(Dialogo, TextoDoPesoSegueOSeparadorDeMilhar) {
          "01234\x03",
          "1.234", "1,234"},
         {"ESC while waiting: empty slice", "\x1b", "0.000", "0,000"},
-        {"letters", "ABCDEF\x03", "0.000", "0,000"},
-        {"one character", "7\x03", "0.000", "0,000"},
+        {"a real zero", "00000\x03", "0.000", "0,000"},
+        {"blanks around the number", "0  12 \x03", "0.012", "0,012"},
+        {"a sign", "0-0012\x03", "-0.012", "-0,012"},
+        {"the point: a thousands separator or the decimal one", "01.234\x03", "1.234", "0,001"},
+        {"the rest of a long answer is dropped", "012345" + std::string(100000, '\xff') + "\x03",
+         "12.345", "12,345"},
+        {"CR ends the answer too", "01234\r", "1.234", "1,234"},
     };
     const struct {
         Regional regional;
@@ -210,6 +217,114 @@ TEST(Dialogo, RespostaVaziaRepeteAEspera) {
                   {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
                   {registroLog("QUEIJO PRATO", "39,90", "1.234")}}});
     }
+}
+
+TEST(Dialogo, RespostaSemNumeroOndeSeLeOPesoEhComoAVazia) {
+    // Characters 2 to 6 that are not wholly one number in the regional form
+    // are no reading: the wait starts over with the bytes of an empty answer,
+    // and nothing is sold.
+    const struct {
+        const char* nome;
+        std::string resposta;
+    } casos[] = {
+        {"a telnet keep-alive (IAC NOP) before the digits",
+         "\x02\xff\xf1"
+         "01234\x03"},
+        {"IAC NOP among the digits",
+         "012\xff\xf1"
+         "34\x03"},
+        {"letters", "ABCDEF\x03"},
+        {"one character: an empty slice", "7\x03"},
+        {"one character and CR", "7\r"},
+        {"a blank between digits", "01 234\x03"},
+        {"a sign alone", "0+\x03"},
+        {"a separator alone", "0.\x03"},
+        {"an exponent without digits", "012E\x03"},
+        {"a number no double holds", "09E999\x03"},
+    };
+    for (const Regional& r : {Regional{".", ","}, Regional{",", "."}}) {
+        Host h(r);
+        h.logado("127.0.0.2");
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + ", thousands separator " + r.separadorMilhar);
+            h.aguardaPeso(1);
+            h.sockets.tomaEnviados(1);
+            h.tique();  // the countdown stands at 3 when the answer comes
+            confere(h, 1,
+                    {{c.resposta,
+                      {"\x1b[H\x1b[J", "AGUARDANDO PESO...", "\x1b[?24h\x1b[5i\x05\x1b[4i"}}});
+            EXPECT_EQ(h.terminal(1).espera, 4);
+            EXPECT_EQ(h.terminal(1).campo, "");
+            const std::string peso = r.separadorMilhar == "." ? "1.234" : "1,234";
+            confere(h, 1,
+                    {{"01234\x03",
+                      {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
+                      {registroLog("QUEIJO PRATO", "39,90", peso)}},
+                     {"\r", {"\x1b[H\x1b[J", "PRODUTO: "}}});
+        }
+    }
+}
+
+TEST(Dialogo, RespostaDaBalancaSemFimNaoCresce) {
+    // A megabyte without ETX: only the first 16 characters are kept, nothing
+    // is echoed, and the weight is still read from characters 2 to 6.
+    Host h;
+    h.logado("127.0.0.2");
+    h.aguardaPeso(1);
+    h.sockets.tomaEnviados(1);
+    EXPECT_TRUE(h.recebe(1,
+                         "\x02"
+                         "012345" +
+                             std::string(std::size_t{1} << 20, '9'))
+                    .empty());
+    EXPECT_EQ(h.terminal(1).campo, "0123459999999999");
+    EXPECT_LE(h.terminal(1).campo.capacity(), 64u);
+    confere(h, 1,
+            {{"\x03",
+              {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
+              {registroLog("QUEIJO PRATO", "39,90", "12.345")}}});
+}
+
+TEST(Dialogo, ArquivoDeOperadoresIlegivelNaoContaComoCodigoErrado) {
+    // Missing, then a directory: every code is "NAO ENCONTRADO" with the
+    // file's error entry, and seven in a row still get "OPERADOR: " back at
+    // once with no entry of wrong codes. Back in place, the file's wrong codes
+    // count from the first again: the sixth holds the terminal back.
+    const std::vector<std::string> naoEncontrado = {
+        "*", "*", "*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"};
+    Host h;
+    const std::filesystem::path usuarios = h.diretorio / "usuario.txt";
+    const std::string entrada =
+        "\r\nERRO\r\nArquivo: " + usuarios.string() + "\r\nDescri\xE7\xE3o: ";
+    const struct {
+        const char* nome;
+        bool pasta;
+        std::string descricao;
+    } faltas[] = {
+        {"missing", false, "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta do programa"},
+        {"a directory", true, "\xE9 uma pasta, n\xE3o um arquivo"},
+    };
+    const int n = h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(n);
+    for (const auto& f : faltas) {
+        SCOPED_TRACE(f.nome);
+        std::filesystem::remove_all(usuarios);
+        if (f.pasta) std::filesystem::create_directory(usuarios);
+        for (int k = 1; k <= 7; ++k) {
+            SCOPED_TRACE("code " + std::to_string(k));
+            confere(h, n,
+                    {{"1234", naoEncontrado, {entrada + f.descricao}},
+                     {"\r", {"\x1b[H\x1b[J", "OPERADOR: "}}});
+        }
+    }
+    std::filesystem::remove_all(usuarios);
+    std::ofstream(usuarios, std::ios::binary) << transcricao::kUsuarios;
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("wrong code " + std::to_string(k));
+        confere(h, n, {{"9999", naoEncontrado}, {"\r", {"\x1b[H\x1b[J", "OPERADOR: "}}});
+    }
+    h.recebe(n, "9999");
+    EXPECT_TRUE(h.recebe(n, "\r").empty());  // held back
 }
 
 const std::string kPedePeso = "\x1b[?24h\x1b[5i\x05\x1b[4i";

@@ -112,6 +112,16 @@ TEST(Editor, MascarasETeclas) {
          ETX,
          "0A./\xe9"
          "1"},
+        {"ETX keeps 16 characters",
+         ETX,
+         STX + "0123456789ABCDEFGHIJ" + STX + ETX,
+         "00000000000000000000001",
+         {},
+         "0123456789ABCDEF",
+         1,
+         0,
+         ETX,
+         "0123456789ABCDEF"},
         {"ETX CR", ETX, "12\r", "001", {}, "12", 1, 0, "\r"},
         {"ETX ESC", ETX, "12" + ESC, "001", {}, ESC, 1, 0, ESC},
         // ESC: at the first position it abandons the field; later it erases it.
@@ -292,6 +302,38 @@ TEST(Editor, GgetSoComecaCampoInativo) {
     EXPECT_EQ(t.posicao, 1);
     // Starting a field sends nothing.
     EXPECT_EQ(b.sockets.enviados[2], (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(Editor, RespostaSemFimNaoCresceEOCampoDevolveAMemoria) {
+    // A megabyte under the ETX mask with no ETX: 16 characters are kept and
+    // nothing is sent.
+    Bancada b;
+    Terminal& t = b.tabela.terminais[2];
+    b.editor.Gget(ETX);
+    for (int k = 0; k < (1 << 20); ++k) {
+        b.tabela.tecla.assign(1, static_cast<char>('0' + k % 10));
+        ASSERT_EQ(b.editor.Gtrtecla(), 0);
+    }
+    EXPECT_EQ(t.campo, "0123456789012345");
+    EXPECT_LE(t.campo.capacity(), 64u);
+    EXPECT_TRUE(b.sockets.enviados[2].empty());
+    EXPECT_EQ(b.digita(ETX), "1");
+    EXPECT_EQ(t.quantidade, "0123456789012345");
+    // The memory of a text grown large is given back when a field starts,
+    // when ESC empties a field and when ESC abandons one.
+    const std::string grande(std::size_t{1} << 20, 'x');
+    t.campo = grande;
+    ASSERT_EQ(b.editor.Gget("9999"), 1);
+    EXPECT_LE(t.campo.capacity(), 64u);
+    b.digita("12");
+    t.campo = grande;
+    EXPECT_EQ(b.digita(ESC), "0");
+    EXPECT_EQ(t.campo, "");
+    EXPECT_LE(t.campo.capacity(), 64u);
+    t.campo = grande;
+    EXPECT_EQ(b.digita(ESC), "1");
+    EXPECT_EQ(t.campo, ESC);
+    EXPECT_LE(t.campo.capacity(), 64u);
 }
 
 TEST(Editor, TeclasAntesDoPrimeiroGgetAposReset) {

@@ -88,6 +88,9 @@ TEST(Mensagens, MotivoDoArquivoPorNumeroDoSistema) {
     const std::string permissao =
         "sem permiss\xE3o para ler o arquivo: libere a leitura dele para o usu\xE1rio que usa o "
         "programa";
+    const std::string naoComum =
+        "n\xE3o \xE9 um arquivo comum (\xE9 um dispositivo, um canal ou um soquete): no lugar dele "
+        "deve ficar um arquivo de texto";
     const struct {
         int erro;
         std::string bytes;
@@ -103,6 +106,8 @@ TEST(Mensagens, MotivoDoArquivoPorNumeroDoSistema) {
         {EIO, "erro de leitura no disco"},
         {ENAMETOOLONG, "o caminho do arquivo \xE9 longo demais"},
         {ELOOP, "o caminho do arquivo passa por atalhos que d\xE3o voltas"},
+        {ENODEV, naoComum},
+        {ENXIO, naoComum},
         // Numbers without a text of their own, none read from the system.
         {0,
          "o arquivo n\xE3o p\xF4"
