@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/varredura.h"
 #include "interfaces/janela.h"
 
 /// The operator file `usuario.txt` and the product file `produto.txt`, fixed
@@ -21,7 +22,7 @@ public:
     static constexpr std::size_t kTamanhoBuffer = std::size_t{256} * 1024;
     /// Characters of the longest line that can be a record (line end not
     /// counted); a record is some 40.
-    static constexpr std::size_t kLinhaMaxima = 4096;
+    static constexpr std::size_t kLinhaMaxima = Varredura::kLinhaMaxima;
 
     /// `diretorio` is the directory of the program's executable; failures to
     /// open a file are reported in `log`.
