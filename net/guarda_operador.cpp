@@ -28,7 +28,7 @@ void GuardaOperador::codigoErrado() {
     const TentativasOperador::Decisao d = tentativas_.errou(endereco, ocupa);
     if (!d.registra) return;
     log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
-                              mensagens::tentativasOperador(d.seguidos, endereco, d.espera)));
+                              mensagens::tentativasOperador(d.erros, endereco, d.espera)));
 }
 
 void GuardaOperador::codigoCerto() {

@@ -98,7 +98,7 @@ std::vector<std::string> TentativasOperador::tique() {
     return prontos;
 }
 
-std::uint32_t TentativasOperador::seguidos(const std::string& endereco) const {
+std::uint32_t TentativasOperador::contados(const std::string& endereco) const {
     const auto it = enderecos_.find(endereco);
     return it == enderecos_.end() ? 0 : it->second.contados;
 }

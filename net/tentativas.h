@@ -54,7 +54,7 @@ public:
     struct Decisao {
         /// Wrong codes from the address since its count was last at 0, this
         /// one included: the number its log entry gives.
-        std::uint32_t seguidos = 0;
+        std::uint32_t erros = 0;
         std::int32_t espera = 0;  ///< ticks before the next code is taken; 0: at once
         bool registra = false;    ///< log an entry for it
     };
@@ -82,7 +82,7 @@ public:
 
     /// The count of wrong codes held against `endereco`, which sets its
     /// waits; 0 when it has no entry.
-    std::uint32_t seguidos(const std::string& endereco) const;
+    std::uint32_t contados(const std::string& endereco) const;
     /// Ticks left of the wait of `endereco`; 0 when it does not wait.
     std::int32_t esperaRestante(const std::string& endereco) const;
     /// Addresses remembered now.

@@ -878,8 +878,8 @@ private:
                   " expected");
         }
         for (const auto& [e, m] : tentativas_.enderecos()) {
-            if (t.seguidos(e) != m.contados || t.esperaRestante(e) != m.espera) {
-                viola("the host counts " + std::to_string(t.seguidos(e)) + " wrong codes and " +
+            if (t.contados(e) != m.contados || t.esperaRestante(e) != m.espera) {
+                viola("the host counts " + std::to_string(t.contados(e)) + " wrong codes and " +
                       std::to_string(t.esperaRestante(e)) + " ticks of wait for " + visivel(e) +
                       ", the model " + std::to_string(m.contados) + " and " +
                       std::to_string(m.espera));

@@ -94,7 +94,7 @@ TEST(Retencao, CincoPrimeirosCodigosErradosComoSempre) {
                 {"\r", {"\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"}},
                 {"\r", kPromptOperador},
             });
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 5u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 5u);
     EXPECT_FALSE(h.nucleo.guarda.tentativas().esperando("127.0.0.2"));
     EXPECT_TRUE(tiques(h, 1, 400).empty());
 }
@@ -121,7 +121,7 @@ TEST(Retencao, PrimeiroCodigoRetidoEsperaCincoTiques) {
     // A right code after the wait logs in at once, and the log says so; the
     // count stays.
     confere(h, 1, {{"1234", kLogado, {acerto(1, "6", "127.0.0.2")}}});
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 6u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 6u);
     EXPECT_EQ(h.nucleo.guarda.tentativas().tamanho(), 1u);
 }
 
@@ -201,7 +201,7 @@ TEST(Retencao, DoisErradosEDepoisOCertoEntraNaHora) {
             });
     // Logged out: the two wrong codes still count, so the sixth comes three
     // codes later.
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 2u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 2u);
     confere(h, 1,
             {
                 {"4321", kNaoEncontrado},
@@ -263,14 +263,14 @@ TEST(Retencao, LoginDepoisDeEsperarVaiAoLogUmaVezPorEspera) {
     // ... and the login after that wait is told again, with every wrong code.
     confere(h, 1,
             {{"12\r", {"*", "*", "\x1b[H\x1b[J", "PRODUTO: "}, {acerto(1, "7", "127.0.0.2")}}});
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 7u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 7u);
 }
 
 TEST(Retencao, ErradosPerdoadosUmACadaCincoMinutosSemErro) {
     Host h;
     h.conecta("127.0.0.2");
     h.sockets.tomaEnviados(1);
-    const auto contados = [&h] { return h.nucleo.guarda.tentativas().seguidos("127.0.0.2"); };
+    const auto contados = [&h] { return h.nucleo.guarda.tentativas().contados("127.0.0.2"); };
     cincoErrados(h, 1);
     EXPECT_TRUE(tiques(h, 1, 299).empty());
     EXPECT_EQ(contados(), 5u);
@@ -377,7 +377,7 @@ TEST(Retencao, ContagemEEsperaSobrevivemAReconexaoEATerminaInicia) {
     EXPECT_EQ(h.sockets.tomaEnviados(1), kPromptOperador);
     confere(h, 1, {{"1234", {}}});
     EXPECT_TRUE(tiques(h, 1, 7).empty());
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 7u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 7u);
     confere(h, 1, {{"6666", kNaoEncontrado}, {"\r", {}}});
     EXPECT_TRUE(tiques(h, 1, 19).empty());
     EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);  // the eighth waits 20

@@ -39,14 +39,14 @@ TEST(Tentativas, ContaEsperaEGuardaOEnter) {
     const auto nenhum = [](const std::string&) { return false; };
     for (std::uint32_t k = 1; k <= 5; ++k) {
         const TentativasOperador::Decisao d = t.errou("10.0.0.1", nenhum);
-        EXPECT_EQ(d.seguidos, k);
+        EXPECT_EQ(d.erros, k);
         EXPECT_EQ(d.espera, 0);
         EXPECT_FALSE(d.registra);
         EXPECT_FALSE(t.esperando("10.0.0.1"));
     }
     t.guardaEnter("10.0.0.1");  // no wait: nothing to keep
     TentativasOperador::Decisao d = t.errou("10.0.0.1", nenhum);
-    EXPECT_EQ(d.seguidos, 6u);
+    EXPECT_EQ(d.erros, 6u);
     EXPECT_EQ(d.espera, 5);
     EXPECT_TRUE(d.registra);
     for (int k = 1; k <= 4; ++k) {
@@ -70,8 +70,8 @@ TEST(Tentativas, ContaEsperaEGuardaOEnter) {
     EXPECT_EQ(t.acertou("10.0.0.1"), std::optional<std::uint32_t>(7));
     EXPECT_EQ(t.acertou("10.0.0.1"), std::nullopt);
     EXPECT_EQ(t.acertou("10.0.0.2"), std::nullopt);  // never waited
-    EXPECT_EQ(t.seguidos("10.0.0.1"), 7u);
-    EXPECT_EQ(t.seguidos("10.0.0.2"), 1u);
+    EXPECT_EQ(t.contados("10.0.0.1"), 7u);
+    EXPECT_EQ(t.contados("10.0.0.2"), 1u);
     EXPECT_EQ(t.tamanho(), 2u);
 }
 
@@ -94,13 +94,13 @@ TEST(Tentativas, TabelaLimitadaNuncaEsqueceQuemTemSlot) {
     EXPECT_EQ(t.tamanho(), 1024u);
     // 1000 ticks forgave three of their six wrong codes; none was dropped.
     for (int k = 0; k < 32; ++k) {
-        EXPECT_EQ(t.seguidos("10.0.0." + std::to_string(k)), 3u) << k;
+        EXPECT_EQ(t.contados("10.0.0." + std::to_string(k)), 3u) << k;
     }
     // The newest 992 of the others are the ones kept.
-    EXPECT_EQ(t.seguidos(nome(3999)), 1u);
-    EXPECT_EQ(t.seguidos(nome(4000 - 992)), 1u);
-    EXPECT_EQ(t.seguidos(nome(4000 - 993)), 0u);
-    EXPECT_EQ(t.seguidos(nome(0)), 0u);
+    EXPECT_EQ(t.contados(nome(3999)), 1u);
+    EXPECT_EQ(t.contados(nome(4000 - 992)), 1u);
+    EXPECT_EQ(t.contados(nome(4000 - 993)), 0u);
+    EXPECT_EQ(t.contados(nome(0)), 0u);
 }
 
 /// One guesser at the operator prompt: one address, trying the codes given
@@ -337,8 +337,8 @@ TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
                     }
                     const std::size_t restam = a.codigos.size() - a.proximo;
                     if (restam == 0) break;
-                    if (t.seguidos(a.endereco) >= e.alto) a.pausa = true;
-                    if (a.pausa && t.seguidos(a.endereco) <= e.baixo) a.pausa = false;
+                    if (t.contados(a.endereco) >= e.alto) a.pausa = true;
+                    if (a.pausa && t.contados(a.endereco) <= e.baixo) a.pausa = false;
                     if (a.pausa && restam > 1) break;
 
                     const int codigo = a.codigos[a.proximo++];
@@ -379,7 +379,7 @@ TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
             ++tiques;
             EXPECT_TRUE(h.tomaAnexos().empty());  // a tick logs nothing
             for (AdivinhoQueSabeUm& a : adivinhos) {
-                if (t.seguidos(a.endereco) == 0) {
+                if (t.contados(a.endereco) == 0) {
                     // Forgiven everything: the address starts afresh.
                     a.erros = 0;
                     a.retido = false;
