@@ -25,8 +25,8 @@
 /// "Termina" at most 32 addresses hold a slot, so the table always has room
 /// for every address that can type a code: to make room it forgets the
 /// address whose last wrong code is the oldest among those that hold no slot.
-/// The bound is large, so that a peer cycling through many address aliases
-/// does not get its counts forgotten that way.
+/// The bound is large: a peer would have to cycle through more than a
+/// thousand address aliases to get one of its counts forgotten that way.
 class TentativasOperador {
 public:
     /// Wrong codes counted against an address that are answered at once.
@@ -43,7 +43,7 @@ public:
     /// Ticks between two log entries of wrong codes of one address while it
     /// goes on.
     static constexpr std::int64_t kTiquesEntreEntradas = 60;
-    /// Addresses remembered at most (each costs some tens of bytes).
+    /// Addresses remembered at most (each costs about a hundred bytes).
     static constexpr std::size_t kMaxEnderecos = 1024;
 
     /// Ticks an address waits after a wrong code that brings its count to
