@@ -67,6 +67,12 @@ std::string tentativasOperador(std::uint32_t seguidos, std::string_view endereco
         .append(kTentativasFim);
 }
 
+std::string acertoAposTentativas(std::uint32_t erros, std::string_view endereco) {
+    return junta(kAcertoEndereco, endereco, kAcertoDepois)
+        .append(std::to_string(erros))
+        .append(kAcertoFim);
+}
+
 std::string motivoArquivo(int erro) {
     switch (erro) {
         case ENOENT:

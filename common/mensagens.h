@@ -98,6 +98,22 @@ inline constexpr std::string_view kTentativasFim =
     " entre uma tentativa e outra (algu\xE9m pode estar tentando adivinhar um c\xF3"
     "digo)";
 
+/// "O endereço A acertou um código de operador depois de N códigos errados:
+/// o terminal entrou, mas o código pode ter sido adivinhado (se ninguém
+/// naquele terminal errou tantas vezes, troque os códigos de operador)", when
+/// an address that was held back logs in. N counts the wrong codes since the
+/// address last had none held against it.
+inline constexpr std::string_view kAcertoEndereco = "O endere\xE7o ";
+inline constexpr std::string_view kAcertoDepois =
+    " acertou um c\xF3"
+    "digo de operador depois de ";
+inline constexpr std::string_view kAcertoFim =
+    " c\xF3"
+    "digos errados: o terminal entrou, mas o c\xF3"
+    "digo pode ter sido adivinhado (se ningu\xE9m naquele terminal errou tantas vezes, "
+    "troque os c\xF3"
+    "digos de operador)";
+
 /// A duration: "1 segundo", "40 segundos", "1 minuto", "5 minutos e 20 segundos".
 inline constexpr std::string_view kSegundo = " segundo";
 inline constexpr std::string_view kSegundos = " segundos";
@@ -154,6 +170,9 @@ std::string duracao(std::int32_t segundos);
 /// in a row, which now waits `segundos` seconds between two codes.
 std::string tentativasOperador(std::uint32_t seguidos, std::string_view endereco,
                                std::int32_t segundos);
+/// Description of a right operator code from an address that was held back
+/// after `erros` wrong ones.
+std::string acertoAposTentativas(std::uint32_t erros, std::string_view endereco);
 /// Why a data file cannot be opened or read, from the system's error number;
 /// a number without a text of its own is given as it is.
 std::string motivoArquivo(int erro);

@@ -1,6 +1,7 @@
 #include "sale/guarda_operador.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/entrada_erro.h"
 #include "common/mensagens.h"
@@ -17,23 +18,34 @@ bool GuardaOperador::segura() {
 
 void GuardaOperador::codigoErrado() {
     const std::string endereco = enderecoAtual();
-    const TentativasOperador::Decisao d =
-        tentativas_.errou(endereco, [this](const std::string& e) { return ocupaSlot(e); });
+    // The addresses in use are read only when the table needs room, and then
+    // once: the table is scanned whole to find the address to forget.
+    std::optional<std::vector<std::string>> emUso;
+    const auto ocupa = [this, &emUso](const std::string& e) {
+        if (!emUso) emUso = enderecosEmUso();
+        return std::find(emUso->begin(), emUso->end(), e) != emUso->end();
+    };
+    const TentativasOperador::Decisao d = tentativas_.errou(endereco, ocupa);
     if (!d.registra) return;
     log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
-                              mensagens::tentativasOperador(d.seguidos, endereco, d.espera)));
+                              mensagens::tentativasOperador(d.erros, endereco, d.espera)));
 }
 
 void GuardaOperador::codigoCerto() {
     if (tentativas_.tamanho() == 0) return;
-    tentativas_.acertou(enderecoAtual());
+    const std::string endereco = enderecoAtual();
+    const std::optional<std::uint32_t> erros = tentativas_.acertou(endereco);
+    if (!erros) return;
+    log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
+                              mensagens::acertoAposTentativas(*erros, endereco)));
 }
 
-bool GuardaOperador::ocupaSlot(const std::string& endereco) {
+std::vector<std::string> GuardaOperador::enderecosEmUso() {
+    std::vector<std::string> enderecos;
     for (int n = 1; n <= tabela_.qtdConexoes && n <= TabelaTerminais::kMaxTerminais; ++n) {
-        if (sockets_.remoteHostIP(n) == endereco) return true;
+        enderecos.push_back(sockets_.remoteHostIP(n));
     }
-    return false;
+    return enderecos;
 }
 
 std::vector<int> GuardaOperador::tique() {

@@ -15,8 +15,9 @@
 /// which terminals get their prompt back. Counts and waits belong to the
 /// terminal's address (`TentativasOperador`); when an address starts to wait,
 /// and then at most once a minute while it goes on, the log gets an error
-/// entry for its connection saying so. No code, right or wrong, is ever
-/// written.
+/// entry for its connection saying so, and when an address that has waited
+/// then logs in, one more: a guessed code may have been found. No code,
+/// right or wrong, is ever written.
 class GuardaOperador {
 public:
     /// Number of the log entry: none of the socket set's numbers, and no
@@ -33,7 +34,8 @@ public:
     /// The code just checked on the current terminal is not in the operator
     /// file.
     void codigoErrado();
-    /// The code just checked on the current terminal is an operator's.
+    /// The code just checked on the current terminal is an operator's: the
+    /// count stays, and a login after a wait is logged.
     void codigoCerto();
     /// One tick of the one-second timer. Answers the slots, lowest first,
     /// whose wait has just ended while they show "NAO ENCONTRADO" with an
@@ -45,8 +47,8 @@ public:
 
 private:
     std::string enderecoAtual() { return sockets_.remoteHostIP(tabela_.terminalAtual); }
-    /// True when a terminal slot in use has `endereco` as its address.
-    bool ocupaSlot(const std::string& endereco);
+    /// The addresses of the terminal slots in use.
+    std::vector<std::string> enderecosEmUso();
 
     TabelaTerminais& tabela_;
     ConjuntoSockets& sockets_;

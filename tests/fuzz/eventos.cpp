@@ -112,6 +112,7 @@ bool comeca(std::string_view s, std::string_view prefixo) {
 // Texts of the host's log and screen, as bytes.
 constexpr std::string_view kErro = "\r\nERRO\r\n";
 constexpr std::string_view kConexao = "Conex\xE3o: ";
+constexpr std::string_view kDescricaoErro = "\r\nDercri\xE7\xE3o: ";
 constexpr std::string_view kRecusada = "Conex\xE3o recusada: ";
 constexpr std::string_view kArquivo = "Arquivo: ";
 constexpr std::string_view kTracos = "-------------------------------\r\n";
@@ -298,6 +299,7 @@ struct SocketsVigiados : FakeSockets {
 /// of the current terminal's item, or an error entry.
 struct JanelaVigiada : FakeJanela {
     TabelaTerminais* tabela = nullptr;
+    SocketsVigiados* sockets = nullptr;
     ModeloTentativas* tentativas = nullptr;
     std::filesystem::path diretorio;
     std::string separadorMilhar;
@@ -357,19 +359,49 @@ struct JanelaVigiada : FakeJanela {
         viola("an error entry of an unknown kind: " + visivel(resto));
     }
 
-    /// An entry of wrong operator codes: due by the model, and exactly its
-    /// text, so no code typed can be in it.
+    /// An entry of wrong operator codes, or of a login after them: due by
+    /// the model, and exactly its text, so no code typed can be in it.
     void confereTentativas(std::string_view resto) const {
+        const std::size_t inicio = resto.find(kDescricaoErro);
+        if (inicio == std::string_view::npos) {
+            viola("an entry with no description: " + visivel(resto));
+        }
+        const std::string_view descricao = resto.substr(inicio + kDescricaoErro.size());
+        if (comeca(descricao, mensagens::kAcertoEndereco)) {
+            confereLogin(resto);
+            return;
+        }
         const std::optional<ModeloTentativas::Devida> d = tentativas->tomaDevida();
         if (!d) viola("an entry of wrong codes that no wrong code called for: " + visivel(resto));
         const std::string esperado = entradaErro(
-            d->slot, -2, mensagens::tentativasOperador(d->seguidos, d->endereco, d->espera));
+            d->slot, -2, mensagens::tentativasOperador(d->erros, d->endereco, d->espera));
         if (std::string(kErro) + std::string(resto) != esperado) {
             viola("an entry of wrong codes not as due: " + visivel(resto) + " instead of " +
                   visivel(esperado));
         }
         conta(d->comeca ? "wrong codes logged: the wait starts"
                         : "wrong codes logged: a minute on");
+    }
+
+    /// The entry of a login: written while the right code is being checked on
+    /// the current terminal, whose address has waited since its count was
+    /// last at 0 and since its last logged login.
+    void confereLogin(std::string_view resto) const {
+        const int n = tabela->terminalAtual;
+        const Terminal& t = tabela->atual();
+        if (t.estado != EstadoDialogo::CodigoOperador || t.operador.empty()) {
+            viola("a login entry while no right code is being checked: " + visivel(resto));
+        }
+        const std::optional<ModeloTentativas::Devida> d =
+            tentativas->acerto(n, sockets->sockets[n].remoto);
+        if (!d) viola("a login entry that no wait called for: " + visivel(resto));
+        const std::string esperado =
+            entradaErro(n, -2, mensagens::acertoAposTentativas(d->erros, d->endereco));
+        if (std::string(kErro) + std::string(resto) != esperado) {
+            viola("a login entry not as due: " + visivel(resto) + " instead of " +
+                  visivel(esperado));
+        }
+        conta("login after a wait logged");
     }
 };
 
@@ -442,6 +474,7 @@ public:
         sockets_.tabela = &nucleo_.tabela;
         sockets_.tentativas = &tentativas_;
         janela_.tabela = &nucleo_.tabela;
+        janela_.sockets = &sockets_;
         janela_.tentativas = &tentativas_;
         janela_.diretorio = diretorio;
         janela_.separadorMilhar = r.separadorMilhar;
@@ -532,6 +565,7 @@ private:
         }
         if (!prompts.empty()) viola("a wait ended with an Enter kept, and no prompt came back");
         if (anexosNovos() != 0) viola("a tick wrote to the log");
+        if (tentativas_.tomaPerdoados() > 0) conta("wrong operator code forgiven (tick)");
     }
 
     /// The terminal slot in use whose address is `endereco`; 0 if none.
@@ -835,8 +869,9 @@ private:
     /// The host's counts of wrong operator codes against the model: the
     /// same addresses, counts and waits, and every entry due written.
     void confereTentativas() {
-        if (tentativas_.tomaFalta())
-            viola("a wrong operator code that called for an entry got none");
+        if (tentativas_.tomaFalta()) {
+            viola("an entry due (of wrong codes, or of a login after a wait) was not written");
+        }
         const TentativasOperador& t = nucleo_.guarda.tentativas();
         if (t.tamanho() != tentativas_.enderecos().size()) {
             viola("the host remembers " + std::to_string(t.tamanho()) +
@@ -844,10 +879,10 @@ private:
                   " expected");
         }
         for (const auto& [e, m] : tentativas_.enderecos()) {
-            if (t.seguidos(e) != m.seguidos || t.esperaRestante(e) != m.espera) {
-                viola("the host counts " + std::to_string(t.seguidos(e)) + " wrong codes and " +
+            if (t.contados(e) != m.contados || t.esperaRestante(e) != m.espera) {
+                viola("the host counts " + std::to_string(t.contados(e)) + " wrong codes and " +
                       std::to_string(t.esperaRestante(e)) + " ticks of wait for " + visivel(e) +
-                      ", the model " + std::to_string(m.seguidos) + " and " +
+                      ", the model " + std::to_string(m.contados) + " and " +
                       std::to_string(m.espera));
             }
         }

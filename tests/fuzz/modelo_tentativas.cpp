@@ -2,9 +2,9 @@
 
 namespace eventos {
 
-std::int32_t ModeloTentativas::espera(std::uint32_t seguidos) {
-    if (seguidos <= kLivres) return 0;
-    const std::uint32_t k = seguidos - kLivres - 1;
+std::int32_t ModeloTentativas::espera(std::uint32_t contados) {
+    if (contados <= kLivres) return 0;
+    const std::uint32_t k = contados - kLivres - 1;
     return k >= 6 ? 320 : 5 << k;
 }
 
@@ -17,8 +17,11 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
     }
     if (texto == "PRODUTO: " && emLogin_[slot]) {
         emLogin_[slot] = false;
-        return enderecos_.erase(endereco) > 0 ? "right operator code: wrong ones forgotten"
-                                              : nullptr;
+        const auto it = enderecos_.find(endereco);
+        if (it == enderecos_.end()) return nullptr;
+        // Its entry comes when the code is checked, before this prompt.
+        if (it->second.retido) falta_ = true;
+        return "right operator code: wrong ones still counted";
     }
     if (texto != "NAO ENCONTRADO") return nullptr;
     if (ilegiveis_) {
@@ -27,16 +30,20 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
     }
     if (devida_) falta_ = true;
     Endereco& e = enderecos_[endereco];
-    ++e.seguidos;
-    e.espera = espera(e.seguidos);
+    ++e.contados;
+    ++e.erros;
+    e.quietos = 0;
+    e.espera = espera(e.contados);
     e.enter = false;
     e.talvez = e.espera > 0 && bloco_.find('\r') != std::string_view::npos;
     if (e.espera == 0) return "wrong operator code, answered at once";
-    const bool comeca = e.seguidos == kLivres + 1;
+    const bool comeca = !e.esperou;
     if (comeca || agora_ - e.ultimaEntrada >= 60) {
         e.ultimaEntrada = agora_;
-        devida_ = Devida{n, endereco, e.seguidos, e.espera, comeca};
+        devida_ = Devida{n, endereco, e.erros, e.espera, comeca};
     }
+    e.esperou = true;
+    e.retido = true;
     return e.espera == 320 ? "wrong operator code held back, wait at its cap"
                            : "wrong operator code held back";
 }
@@ -51,14 +58,27 @@ bool ModeloTentativas::bloqueado(const std::string& endereco, bool naoEncontrado
 std::vector<ModeloTentativas::Fim> ModeloTentativas::tique() {
     ++agora_;
     std::vector<Fim> fins;
-    for (auto& [endereco, e] : enderecos_) {
-        if (e.espera <= 0) continue;
-        if (--e.espera != 0) continue;
-        if (e.enter || e.talvez) fins.push_back({endereco, e.enter});
-        e.enter = false;
-        e.talvez = false;
+    for (auto it = enderecos_.begin(); it != enderecos_.end();) {
+        Endereco& e = it->second;
+        if (e.espera > 0 && --e.espera == 0) {
+            if (e.enter || e.talvez) fins.push_back({it->first, e.enter});
+            e.enter = false;
+            e.talvez = false;
+        }
+        if (e.contados > 0 && ++e.quietos >= kPerdao) {
+            --e.contados;
+            e.quietos = 0;
+            ++perdoados_;
+        }
+        it = e.contados == 0 && e.espera == 0 ? enderecos_.erase(it) : std::next(it);
     }
     return fins;
+}
+
+std::uint64_t ModeloTentativas::tomaPerdoados() {
+    const std::uint64_t n = perdoados_;
+    perdoados_ = 0;
+    return n;
 }
 
 bool ModeloTentativas::esperando(const std::string& endereco) const {
@@ -70,6 +90,14 @@ std::optional<ModeloTentativas::Devida> ModeloTentativas::tomaDevida() {
     std::optional<Devida> d;
     d.swap(devida_);
     return d;
+}
+
+std::optional<ModeloTentativas::Devida> ModeloTentativas::acerto(int n,
+                                                                 const std::string& endereco) {
+    const auto it = enderecos_.find(endereco);
+    if (it == enderecos_.end() || !it->second.retido) return std::nullopt;
+    it->second.retido = false;
+    return Devida{n, endereco, it->second.erros, 0, false};
 }
 
 bool ModeloTentativas::tomaFalta() {

@@ -11,11 +11,16 @@
 namespace eventos {
 
 /// The host's answer to wrong operator codes, modelled apart from it, from
-/// what the terminals are sent: per address the wrong codes in a row (each
-/// "NAO ENCONTRADO" one more, unless the operator file could not be read;
-/// the first "PRODUTO: " after an "OPERADOR: " forgets them), the wait they
-/// bring, whether an Enter came during it, and the tick of its last log
-/// entry. The runs hold the host to it.
+/// what the terminals are sent: per address the count of wrong codes held
+/// against it (each "NAO ENCONTRADO" one more, unless the operator file could
+/// not be read; one forgiven for every 300 ticks without one; a right code
+/// changes nothing), the wrong codes since
+/// that count was last at 0, the wait they bring, whether an Enter came
+/// during it, and the tick of its last log entry; an address is forgotten
+/// once its count is back at 0 with no wait. A login ("PRODUTO: " after
+/// "OPERADOR: ") from an address that has waited since its count was last at
+/// 0, and since its last logged login, calls for one entry. The runs hold the
+/// host to it.
 ///
 /// An Enter in a block that arrives during the wait is known to be kept. One
 /// in the block that starts the wait may be kept too, when it comes after the
@@ -23,26 +28,33 @@ namespace eventos {
 /// key, so it only allows that one.
 class ModeloTentativas {
 public:
-    /// Wrong codes in a row answered at once.
+    /// Wrong codes counted against an address that are answered at once.
     static constexpr std::uint32_t kLivres = 5;
-    /// Ticks an address waits after its n-th wrong code in a row: none for
-    /// the first five, then 5, 10, 20, 40, 80, 160 and 320 from then on.
-    static std::int32_t espera(std::uint32_t seguidos);
+    /// Ticks without a wrong code that forgive one.
+    static constexpr std::int32_t kPerdao = 300;
+    /// Ticks an address waits after a wrong code that brings its count to
+    /// `contados`: none up to five, then 5, 10, 20, 40, 80, 160 and 320 from
+    /// then on.
+    static std::int32_t espera(std::uint32_t contados);
 
     struct Endereco {
-        std::uint32_t seguidos = 0;
-        std::int32_t espera = 0;  ///< ticks left
-        bool enter = false;       ///< an Enter came during the wait
-        bool talvez = false;      ///< the block that started the wait had an Enter
+        std::uint32_t contados = 0;  ///< the count, which sets the wait
+        std::uint32_t erros = 0;     ///< wrong codes since the count was last at 0
+        std::int32_t espera = 0;     ///< ticks left
+        std::int32_t quietos = 0;    ///< ticks since the last wrong code or forgiveness
+        bool enter = false;          ///< an Enter came during the wait
+        bool talvez = false;         ///< the block that started the wait had an Enter
+        bool esperou = false;        ///< has waited since the count was last at 0
+        bool retido = false;         ///< has waited since its last logged login
         std::int64_t ultimaEntrada = 0;
     };
-    /// The log entry the last wrong code calls for.
+    /// A log entry the model calls for: of wrong codes, or of a login.
     struct Devida {
         int slot = 0;
         std::string endereco;
-        std::uint32_t seguidos = 0;
+        std::uint32_t erros = 0;
         std::int32_t espera = 0;
-        bool comeca = false;  ///< the first wait of a run, else a minute on
+        bool comeca = false;  ///< the first wait since the count was last at 0, else a minute on
     };
 
     /// A send to terminal n, whose address is `endereco`. Answers what it
@@ -65,12 +77,18 @@ public:
     /// One tick: answers the addresses whose wait ends in it with an Enter
     /// kept, or perhaps kept.
     std::vector<Fim> tique();
+    /// Wrong codes forgiven by the ticks since the last call.
+    std::uint64_t tomaPerdoados();
 
     bool esperando(const std::string& endereco) const;
-    /// Takes the entry due, if there is one.
+    /// Takes the entry of wrong codes due, if there is one.
     std::optional<Devida> tomaDevida();
-    /// True when an entry was due and not written before the next wrong code
-    /// or the end of the event; cleared by asking.
+    /// A right code just checked on terminal n, whose address is `endereco`,
+    /// has been logged: answers the entry the model calls for, if it calls
+    /// for one, and takes it.
+    std::optional<Devida> acerto(int n, const std::string& endereco);
+    /// True when an entry was due and not written before the next wrong code,
+    /// the login's prompt or the end of the event; cleared by asking.
     bool tomaFalta();
     const std::map<std::string, Endereco>& enderecos() const { return enderecos_; }
 
@@ -82,6 +100,7 @@ private:
     std::string_view bloco_;
     std::int64_t agora_ = 0;
     bool ilegiveis_ = false;
+    std::uint64_t perdoados_ = 0;
 };
 
 }  // namespace eventos

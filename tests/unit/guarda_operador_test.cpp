@@ -1,8 +1,8 @@
 // Transcripts of wrong operator codes at a terminal: the first five answered
 // as they always were, then each one holding its address back before the
 // operator prompt comes back; keys dropped meanwhile, the count kept across
-// reconnections and forgotten at a right code, the log told, and nobody else
-// slowed down.
+// reconnections and right codes and forgiven with time, the log told (of a
+// login after a wait too), and nobody else slowed down.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,21 @@ std::string entrada(int n, const std::string& seguidos, const std::string& ender
            endereco + ": o terminal agora espera " + espera +
            " entre uma tentativa e outra (algu\xE9m pode estar tentando adivinhar um c\xF3"
            "digo)";
+}
+
+/// The log entry of connection n whose address `endereco`, held back, logs
+/// in after `erros` wrong codes.
+std::string acerto(int n, const std::string& erros, const std::string& endereco) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(n) +
+           "\r\nCodigo: -2\r\nDercri\xE7\xE3o: O endere\xE7o " + endereco +
+           " acertou um c\xF3"
+           "digo de operador depois de " +
+           erros +
+           " c\xF3"
+           "digos errados: o terminal entrou, mas o c\xF3"
+           "digo pode ter sido adivinhado (se ningu\xE9m naquele terminal errou tantas vezes, "
+           "troque os c\xF3"
+           "digos de operador)";
 }
 
 /// Five wrong codes on connection n, each answered and dismissed with Enter
@@ -79,7 +94,7 @@ TEST(Retencao, CincoPrimeirosCodigosErradosComoSempre) {
                 {"\r", {"\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"}},
                 {"\r", kPromptOperador},
             });
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 5u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 5u);
     EXPECT_FALSE(h.nucleo.guarda.tentativas().esperando("127.0.0.2"));
     EXPECT_TRUE(tiques(h, 1, 400).empty());
 }
@@ -103,10 +118,11 @@ TEST(Retencao, PrimeiroCodigoRetidoEsperaCincoTiques) {
     EXPECT_TRUE(tiques(h, 1, 4).empty());
     EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);
     EXPECT_TRUE(h.tomaAnexos().empty());
-    // A right code after the wait logs in at once, and the count is forgotten.
-    confere(h, 1, {{"1234", kLogado}});
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 0u);
-    EXPECT_EQ(h.nucleo.guarda.tentativas().tamanho(), 0u);
+    // A right code after the wait logs in at once, and the log says so; the
+    // count stays.
+    confere(h, 1, {{"1234", kLogado, {acerto(1, "6", "127.0.0.2")}}});
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 6u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().tamanho(), 1u);
 }
 
 struct CasoFimDaEspera {
@@ -127,19 +143,21 @@ TEST(Retencao, FimDaEspera) {
          kNaoEncontrado,
          {{"7\r", {}}},
          kPromptOperador,
-         {{"1234", kLogado}}},
+         {{"1234", kLogado, {acerto(1, "6", "127.0.0.3")}}}},
         {"no Enter during the wait: the next Enter brings the prompt",
          "5555",
          kNaoEncontrado,
          {{"7", {}}, {"\x1b", {}}},
          {},
-         {{"5", {}}, {"\r", kPromptOperador}, {"12\r", {"*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}}},
+         {{"5", {}},
+          {"\r", kPromptOperador},
+          {"12\r", {"*", "*", "\x1b[H\x1b[J", "PRODUTO: "}, {acerto(1, "6", "127.0.0.3")}}}},
         {"Enter before the last key of the wait: still kept",
          "5555",
          kNaoEncontrado,
          {{"\r", {}}, {"9", {}}, {"\x1b", {}}},
          kPromptOperador,
-         {{"0012", kLogado}}},
+         {{"0012", kLogado, {acerto(1, "6", "127.0.0.3")}}}},
         {"a short code: after the wait digits fill the old field as always",
          "55\r",
          naoEncontradoCurto,
@@ -178,11 +196,156 @@ TEST(Retencao, DoisErradosEDepoisOCertoEntraNaHora) {
                 {"\r", kPromptOperador},
                 {"2134", kNaoEncontrado},
                 {"\r", kPromptOperador},
-                {"1234", kLogado},
-                {"\x1b", kPromptOperador},  // logged out: the count starts again
+                {"1234", kLogado},  // never held back: nothing logged
+                {"\x1b", kPromptOperador},
             });
+    // Logged out: the two wrong codes still count, so the sixth comes three
+    // codes later.
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 2u);
+    confere(h, 1,
+            {
+                {"4321", kNaoEncontrado},
+                {"\r", kPromptOperador},
+                {"0001", kNaoEncontrado},
+                {"\r", kPromptOperador},
+                {"1235", kNaoEncontrado},
+                {"\r", kPromptOperador},
+                {"9876", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}},
+            });
+}
+
+TEST(Retencao, CodigoCertoNaoDevolveOsCincoLivres) {
+    // Five wrong codes, a login with a right one, ESC: the sixth wrong code
+    // still waits, and so do the ones after it, login or not.
+    Host h;
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
     cincoErrados(h, 1);
-    confere(h, 1, {{"9876", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}}});
+    confere(h, 1,
+            {{"1234", kLogado},
+             {"\x1b", kPromptOperador},
+             {"5555", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}},
+             {"\r", {}}});
+    EXPECT_EQ(tiques(h, 1, 5), kPromptOperador);
+    confere(h, 1,
+            {{"1234", kLogado, {acerto(1, "6", "127.0.0.2")}},
+             {"\x1b", kPromptOperador},
+             {"5556", kNaoEncontrado},
+             {"\r", {}}});
+    EXPECT_TRUE(tiques(h, 1, 9).empty());
+    EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);
+}
+
+TEST(Retencao, LoginDepoisDeEsperarVaiAoLogUmaVezPorEspera) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    cincoErrados(h, 1);
+    confere(h, 1,
+            {{"5555", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}}, {"\r", {}}});
+    EXPECT_EQ(tiques(h, 1, 5), kPromptOperador);
+    // The first login after the wait: one entry, and no code in it. Logging
+    // out and in again without a wait in between adds none.
+    confere(h, 1,
+            {
+                {"1234", kLogado, {acerto(1, "6", "127.0.0.2")}},
+                {"\x1b", kPromptOperador},
+                {"0012", kLogado},
+                {"\x1b", kPromptOperador},
+                {"1234", kLogado},
+                {"\x1b", kPromptOperador},
+                // The count is kept: the next wrong code waits again (the
+                // minute of the entries is not over) ...
+                {"7777", kNaoEncontrado},
+                {"\r", {}},
+            });
+    EXPECT_EQ(tiques(h, 1, 10), kPromptOperador);
+    // ... and the login after that wait is told again, with every wrong code.
+    confere(h, 1,
+            {{"12\r", {"*", "*", "\x1b[H\x1b[J", "PRODUTO: "}, {acerto(1, "7", "127.0.0.2")}}});
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 7u);
+}
+
+TEST(Retencao, ErradosPerdoadosUmACadaCincoMinutosSemErro) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    const auto contados = [&h] { return h.nucleo.guarda.tentativas().contados("127.0.0.2"); };
+    cincoErrados(h, 1);
+    EXPECT_TRUE(tiques(h, 1, 299).empty());
+    EXPECT_EQ(contados(), 5u);
+    EXPECT_TRUE(tiques(h, 1, 1).empty());
+    EXPECT_EQ(contados(), 4u);  // five minutes without a wrong code forgive one
+    // So one more is free; it starts the five minutes again.
+    confere(h, 1, {{"4444", kNaoEncontrado}, {"\r", kPromptOperador}});
+    EXPECT_TRUE(tiques(h, 1, 299).empty());
+    EXPECT_EQ(contados(), 5u);
+    // A right code neither forgives nor starts them again.
+    confere(h, 1, {{"1234", kLogado}, {"\x1b", kPromptOperador}});
+    EXPECT_TRUE(tiques(h, 1, 1).empty());
+    EXPECT_EQ(contados(), 4u);
+
+    // Held back: the count is 6, the entry gives all 8 wrong codes since the
+    // count was last at 0. Then forgiven everything: the address is
+    // forgotten, and a login then is not told (nothing is held against it).
+    confere(h, 1,
+            {{"4444", kNaoEncontrado},
+             {"\r", kPromptOperador},
+             {"4445", kNaoEncontrado, {entrada(1, "8", "127.0.0.2", "5 segundos")}},
+             {"\r", {}}});
+    EXPECT_EQ(tiques(h, 1, 5), kPromptOperador);
+    EXPECT_TRUE(tiques(h, 1, 6 * 300 - 5 - 1).empty());
+    EXPECT_EQ(contados(), 1u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().tamanho(), 1u);
+    EXPECT_TRUE(tiques(h, 1, 1).empty());
+    EXPECT_EQ(h.nucleo.guarda.tentativas().tamanho(), 0u);
+    confere(h, 1, {{"1234", kLogado}, {"\x1b", kPromptOperador}});
+    // Afresh: five free codes, and the sixth's entry counts from there.
+    cincoErrados(h, 1);
+    confere(h, 1, {{"5555", kNaoEncontrado, {entrada(1, "6", "127.0.0.2", "5 segundos")}}});
+}
+
+/// One login of a counter: `errados` wrong codes (each with its Enter), the
+/// right code, and ESC at the product prompt to log out.
+struct Login {
+    int minuto;   // minutes since the shift began
+    int errados;  // wrong codes before the right one
+};
+
+TEST(Retencao, UmDiaDeBalcaoComErrosDeDigitacaoNuncaEspera) {
+    // Mistyping twice and logging in, and again four minutes later; then a
+    // ten-hour day with a login every ten minutes or so and a mistype or two
+    // at many of them, and a bad moment: five in a row after a quiet hour.
+    std::vector<Login> dia = {{0, 2}, {4, 2}};
+    const int erros[] = {1, 2, 0, 1, 2, 1, 0, 2, 2, 0, 1};
+    int minuto = 14;
+    for (std::size_t k = 0; minuto < 600; ++k) {
+        dia.push_back({minuto, k == 25 ? 5 : erros[k % std::size(erros)]});
+        minuto += k == 24 ? 60 : 10 + static_cast<int>(k % 3);
+    }
+    const std::vector<std::string> codigos = {"1243", "2134", "1324", "4321", "0000"};
+
+    Host h;
+    const int n = h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(n);
+    int agora = 0;
+    int errados = 0;
+    for (const Login& l : dia) {
+        SCOPED_TRACE("login at minute " + std::to_string(l.minuto));
+        ASSERT_LE(agora, l.minuto * 60);
+        EXPECT_TRUE(tiques(h, n, l.minuto * 60 - agora).empty());
+        agora = l.minuto * 60;
+        for (int e = 0; e < l.errados; ++e) {
+            confere(
+                h, n,
+                {{codigos[static_cast<std::size_t>(e)], kNaoEncontrado}, {"\r", kPromptOperador}});
+            ++errados;
+        }
+        confere(h, n, {{"1234", kLogado}, {"\x1b", kPromptOperador}});
+    }
+    EXPECT_EQ(dia.size(), 51u);  // 51 logins, 62 wrong codes among them
+    EXPECT_EQ(errados, 62);
+    EXPECT_TRUE(h.tomaAnexos().empty());
 }
 
 TEST(Retencao, ContagemEEsperaSobrevivemAReconexaoEATerminaInicia) {
@@ -214,11 +377,11 @@ TEST(Retencao, ContagemEEsperaSobrevivemAReconexaoEATerminaInicia) {
     EXPECT_EQ(h.sockets.tomaEnviados(1), kPromptOperador);
     confere(h, 1, {{"1234", {}}});
     EXPECT_TRUE(tiques(h, 1, 7).empty());
-    EXPECT_EQ(h.nucleo.guarda.tentativas().seguidos("127.0.0.2"), 7u);
+    EXPECT_EQ(h.nucleo.guarda.tentativas().contados("127.0.0.2"), 7u);
     confere(h, 1, {{"6666", kNaoEncontrado}, {"\r", {}}});
     EXPECT_TRUE(tiques(h, 1, 19).empty());
     EXPECT_EQ(tiques(h, 1, 1), kPromptOperador);  // the eighth waits 20
-    confere(h, 1, {{"1234", kLogado}});
+    confere(h, 1, {{"1234", kLogado, {acerto(1, "8", "127.0.0.2")}}});
 }
 
 TEST(Retencao, OutrosTerminaisNaoEsperam) {

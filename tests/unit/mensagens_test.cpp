@@ -84,6 +84,22 @@ TEST(Mensagens, CodigosDeOperadorErradosComADuracaoDaEspera) {
     }
 }
 
+TEST(Mensagens, CodigoCertoDepoisDeRetido) {
+    EXPECT_EQ(mensagens::acertoAposTentativas(14, "192.168.0.23"),
+              "O endere\xE7o 192.168.0.23 acertou um c\xF3"
+              "digo de operador depois de 14 c\xF3"
+              "digos errados: o terminal entrou, mas o c\xF3"
+              "digo pode ter sido adivinhado (se ningu\xE9m naquele terminal errou tantas "
+              "vezes, troque os c\xF3"
+              "digos de operador)");
+    // The count as it is, the largest one included; an IPv6 address too.
+    const std::string inicio =
+        "O endere\xE7o ::1 acertou um c\xF3"
+        "digo de operador depois de 4294967295 c\xF3"
+        "digos errados: o terminal entrou";
+    EXPECT_EQ(mensagens::acertoAposTentativas(4294967295u, "::1").substr(0, inicio.size()), inicio);
+}
+
 TEST(Mensagens, MotivoDoArquivoPorNumeroDoSistema) {
     const std::string permissao =
         "sem permiss\xE3o para ler o arquivo: libere a leitura dele para o usu\xE1rio que usa o "

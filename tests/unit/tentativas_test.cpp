@@ -1,6 +1,7 @@
 // The table of wrong operator codes per address: its schedule of waits, its
 // bound, and what the schedule costs a guesser: every code from every slot
-// at once takes more than a day of ticks.
+// at once takes more than a day of ticks, also for one who knows a code and
+// logs in between the wrong ones, and who waits for codes to be forgiven.
 
 #include "sale/tentativas.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,14 +39,14 @@ TEST(Tentativas, ContaEsperaEGuardaOEnter) {
     const auto nenhum = [](const std::string&) { return false; };
     for (std::uint32_t k = 1; k <= 5; ++k) {
         const TentativasOperador::Decisao d = t.errou("10.0.0.1", nenhum);
-        EXPECT_EQ(d.seguidos, k);
+        EXPECT_EQ(d.erros, k);
         EXPECT_EQ(d.espera, 0);
         EXPECT_FALSE(d.registra);
         EXPECT_FALSE(t.esperando("10.0.0.1"));
     }
     t.guardaEnter("10.0.0.1");  // no wait: nothing to keep
     TentativasOperador::Decisao d = t.errou("10.0.0.1", nenhum);
-    EXPECT_EQ(d.seguidos, 6u);
+    EXPECT_EQ(d.erros, 6u);
     EXPECT_EQ(d.espera, 5);
     EXPECT_TRUE(d.registra);
     for (int k = 1; k <= 4; ++k) {
@@ -62,35 +64,43 @@ TEST(Tentativas, ContaEsperaEGuardaOEnter) {
     EXPECT_EQ(t.tique(), std::vector<std::string>{"10.0.0.1"});
     EXPECT_TRUE(t.tique().empty());  // the Enter is given once
 
-    // Other addresses count on their own; a right code forgets one address.
+    // Other addresses count on their own; a right code keeps the count, and
+    // answers the wrong codes once after a wait, for the log.
     t.errou("10.0.0.2", nenhum);
-    t.acertou("10.0.0.1");
-    EXPECT_EQ(t.seguidos("10.0.0.1"), 0u);
-    EXPECT_EQ(t.seguidos("10.0.0.2"), 1u);
-    EXPECT_EQ(t.tamanho(), 1u);
+    EXPECT_EQ(t.acertou("10.0.0.1"), std::optional<std::uint32_t>(7));
+    EXPECT_EQ(t.acertou("10.0.0.1"), std::nullopt);
+    EXPECT_EQ(t.acertou("10.0.0.2"), std::nullopt);  // never waited
+    EXPECT_EQ(t.contados("10.0.0.1"), 7u);
+    EXPECT_EQ(t.contados("10.0.0.2"), 1u);
+    EXPECT_EQ(t.tamanho(), 2u);
 }
 
 TEST(Tentativas, TabelaLimitadaNuncaEsqueceQuemTemSlot) {
     TentativasOperador t;
-    // 32 addresses hold a slot and keep guessing; ever new ones come and go.
+    // 32 addresses hold a slot and have guessed; ever new ones come and go,
+    // four a tick, more than the table holds within five minutes.
     const auto ocupa = [](const std::string& e) { return e.rfind("10.0.0.", 0) == 0; };
     for (int k = 0; k < 32; ++k) {
         for (int v = 0; v < 6; ++v) t.errou("10.0.0." + std::to_string(k), ocupa);
     }
-    for (int k = 0; k < 1000; ++k) {
-        t.errou("10.1." + std::to_string(k / 250) + "." + std::to_string(k % 250), ocupa);
+    const auto nome = [](int k) {
+        return "10.1." + std::to_string(k / 250) + "." + std::to_string(k % 250);
+    };
+    for (int k = 0; k < 4000; ++k) {
+        t.errou(nome(k), ocupa);
         EXPECT_LE(t.tamanho(), TentativasOperador::kMaxEnderecos);
-        t.tique();
+        if (k % 4 == 3) t.tique();
     }
-    EXPECT_EQ(t.tamanho(), TentativasOperador::kMaxEnderecos);
+    EXPECT_EQ(t.tamanho(), 1024u);
+    // 1000 ticks forgave three of their six wrong codes; none was dropped.
     for (int k = 0; k < 32; ++k) {
-        EXPECT_EQ(t.seguidos("10.0.0." + std::to_string(k)), 6u) << k;
+        EXPECT_EQ(t.contados("10.0.0." + std::to_string(k)), 3u) << k;
     }
-    // The newest of the others are the ones kept.
-    EXPECT_EQ(t.seguidos("10.1.3.249"), 1u);
-    EXPECT_EQ(t.seguidos("10.1.3.218"), 1u);
-    EXPECT_EQ(t.seguidos("10.1.3.217"), 0u);
-    EXPECT_EQ(t.seguidos("10.1.0.0"), 0u);
+    // The newest 992 of the others are the ones kept.
+    EXPECT_EQ(t.contados(nome(3999)), 1u);
+    EXPECT_EQ(t.contados(nome(4000 - 992)), 1u);
+    EXPECT_EQ(t.contados(nome(4000 - 993)), 0u);
+    EXPECT_EQ(t.contados(nome(0)), 0u);
 }
 
 /// One guesser at the operator prompt: one address, trying the codes given
@@ -198,7 +208,8 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
 
     // The log: one entry per connection when it starts to wait, then one per
     // code from the tenth on (each more than a minute after the last), never
-    // two of a connection within a minute.
+    // two of a connection within a minute; and one for the login with 9999,
+    // its address having waited.
     EXPECT_EQ(entradas.size(), 32u);
     std::size_t total = 0;
     for (const auto& [conexao, quando] : entradas) {
@@ -206,7 +217,187 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
         total += quando.size();
         for (std::size_t k = 1; k < quando.size(); ++k) EXPECT_GE(quando[k] - quando[k - 1], 60);
     }
-    EXPECT_EQ(total, 32u + 15u * 304u + 17u * 303u);
+    EXPECT_EQ(total, 32u + 15u * 304u + 17u * 303u + 1u);
+}
+
+/// How a guesser who knows the rules spends its time: it types a code as
+/// soon as the prompt is back until the count held against its address
+/// reaches `alto`; then it sits at the operator prompt until forgiveness has
+/// brought the count down to `baixo`. Its last code it types at once.
+struct Estrategia {
+    const char* nome;
+    std::uint32_t alto;
+    std::uint32_t baixo;
+    std::int64_t tiqueDoUltimo;  // when the last of the 10,000 codes is typed
+};
+
+/// A guesser who also knows one operator's code and logs in with it after
+/// every wrong code, then logs out with ESC.
+struct AdivinhoQueSabeUm {
+    int slot = 0;
+    std::string endereco;
+    std::vector<int> codigos;
+    std::size_t proximo = 0;
+    bool naVez = true;        // the operator prompt is shown and may be typed into
+    bool entra = false;       // a wrong code was answered: log in before the next
+    bool pausa = false;       // waiting for forgiveness
+    bool retido = false;      // has waited since its count was last at 0 and its last login
+    std::uint32_t erros = 0;  // wrong codes since its count was last at 0
+    std::int64_t ultimaEntrada = -1000;
+};
+
+/// The two log entries of a guesser, as literal bytes: its wrong codes
+/// (without the duration at the end) and its login after a wait.
+std::string inicioDaEntrada(int slot, std::uint32_t erros, const std::string& endereco) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(slot) +
+           "\r\nCodigo: -2\r\nDercri\xE7\xE3o: " + std::to_string(erros) +
+           " c\xF3"
+           "digos de operador errados seguidos vieram do endere\xE7o " +
+           endereco + ": o terminal agora espera ";
+}
+std::string entradaDoLogin(int slot, std::uint32_t erros, const std::string& endereco) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(slot) +
+           "\r\nCodigo: -2\r\nDercri\xE7\xE3o: O endere\xE7o " + endereco +
+           " acertou um c\xF3"
+           "digo de operador depois de " +
+           std::to_string(erros) +
+           " c\xF3"
+           "digos errados: o terminal entrou, mas o c\xF3"
+           "digo pode ter sido adivinhado (se ningu\xE9m naquele terminal errou tantas vezes, "
+           "troque os c\xF3"
+           "digos de operador)";
+}
+
+TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
+    // The count only falls at a forgiveness, so waiting pays only up to the
+    // next one: the fastest way is to keep the count at 11 (a wait of 160
+    // ticks, under the 300 of a forgiveness) and type one code right after
+    // each forgiveness. A search over every moment a guesser could choose,
+    // done apart, finds none faster than that one's 90,615 ticks.
+    const Estrategia estrategias[] = {
+        {"as fast as the host lets it", 0xFFFFFFFFu, 0, 5 + 10 + 20 + 40 + 80 + 160 + 301 * 320},
+        {"the count kept at 11, a code at each forgiveness", 11, 10, 155 + 301 * 300 + 160},
+        // Five codes, then one at each forgiveness: held back (and logged)
+        // only by its very last code.
+        {"the count kept at 5", 5, 4, 307 * 300},
+        {"up to 11, then all forgiven", 11, 0, 96740},
+    };
+    const Envios naoEncontrado = {
+        "*", "*", "*", "*", "\x1b[H\x1b[J", "OPERADOR", "\x1b[02;01H", "NAO ENCONTRADO"};
+    const Envios prompt = {"\x1b[H\x1b[J", "OPERADOR: "};
+    const Envios logado = {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "};
+
+    for (const Estrategia& e : estrategias) {
+        SCOPED_TRACE(e.nome);
+        Host h;
+        // The code the guessers know, and one they reach last.
+        std::ofstream(h.diretorio / "usuario.txt", std::ios::binary | std::ios::trunc)
+            << "01234 CAIXA UM\r\n09999 GERENTE\r\n";
+        // Every slot taken by a guesser; the 9,999 other codes dealt in turn,
+        // 313 to each of the first 15, 9999 the last of the 15th.
+        std::vector<AdivinhoQueSabeUm> adivinhos(32);
+        for (int k = 0; k < 32; ++k) {
+            AdivinhoQueSabeUm& a = adivinhos[static_cast<std::size_t>(k)];
+            a.endereco = "127.0.0." + std::to_string(k + 2);
+            a.slot = h.conecta(a.endereco);
+            h.sockets.tomaEnviados(a.slot);
+        }
+        for (int c = 0, i = 0; c < 10000; ++c) {
+            if (c == 1234) continue;
+            adivinhos[static_cast<std::size_t>(i++ % 32)].codigos.push_back(c);
+        }
+        const TentativasOperador& t = h.nucleo.guarda.tentativas();
+
+        std::int64_t tiques = 0;
+        std::int64_t tiqueDoUltimo = -1;
+        int tentados = 1;  // 1234, known
+        std::size_t logins = 0;
+        std::size_t entradasDoLogin = 0;
+        bool achou = false;
+        const auto entra = [&](AdivinhoQueSabeUm& a) {
+            EXPECT_EQ(h.recebe(a.slot, "1234"), logado);
+            const std::vector<std::string> anexos = h.tomaAnexos();
+            if (a.retido) {
+                EXPECT_EQ(anexos,
+                          std::vector<std::string>{entradaDoLogin(a.slot, a.erros, a.endereco)});
+                ++entradasDoLogin;
+            } else {
+                EXPECT_TRUE(anexos.empty()) << anexos.front();
+            }
+            a.retido = false;
+            EXPECT_EQ(h.recebe(a.slot, "\x1b"), prompt);
+            ++logins;
+        };
+        while (tentados < 10000 && tiques < 200000) {
+            for (AdivinhoQueSabeUm& a : adivinhos) {
+                while (a.naVez) {
+                    if (a.entra) {
+                        a.entra = false;
+                        entra(a);
+                    }
+                    const std::size_t restam = a.codigos.size() - a.proximo;
+                    if (restam == 0) break;
+                    if (t.contados(a.endereco) >= e.alto) a.pausa = true;
+                    if (a.pausa && t.contados(a.endereco) <= e.baixo) a.pausa = false;
+                    if (a.pausa && restam > 1) break;
+
+                    const int codigo = a.codigos[a.proximo++];
+                    const Envios resposta = h.recebe(a.slot, quatroDigitos(codigo));
+                    ++tentados;
+                    tiqueDoUltimo = tiques;
+                    if (codigo == 9999) {
+                        // Found: in at once. The login with 1234 just before
+                        // has told the log of the last wait already.
+                        EXPECT_EQ(resposta, logado);
+                        EXPECT_TRUE(h.tomaAnexos().empty());
+                        achou = true;
+                        a.naVez = false;
+                        break;
+                    }
+                    ASSERT_EQ(resposta, naoEncontrado) << "code " << codigo;
+                    ++a.erros;
+                    a.entra = true;
+                    // An entry of wrong codes: for this address, with all of
+                    // them, never two within a minute.
+                    for (const std::string& anexo : h.tomaAnexos()) {
+                        const std::string inicio = inicioDaEntrada(a.slot, a.erros, a.endereco);
+                        EXPECT_EQ(anexo.substr(0, inicio.size()), inicio);
+                        EXPECT_GE(tiques - a.ultimaEntrada, 60);
+                        a.ultimaEntrada = tiques;
+                    }
+                    const Envios enter = h.recebe(a.slot, "\r");
+                    if (enter.empty()) {
+                        a.naVez = false;  // held back: the prompt comes with a tick
+                        a.retido = true;
+                    } else {
+                        ASSERT_EQ(enter, prompt) << "code " << codigo;
+                    }
+                }
+            }
+            if (tentados == 10000) break;
+            h.tique();
+            ++tiques;
+            EXPECT_TRUE(h.tomaAnexos().empty());  // a tick logs nothing
+            for (AdivinhoQueSabeUm& a : adivinhos) {
+                if (t.contados(a.endereco) == 0) {
+                    // Forgiven everything: the address starts afresh.
+                    a.erros = 0;
+                    a.retido = false;
+                }
+                const Envios envios = h.sockets.tomaEnviados(a.slot);
+                if (envios.empty()) continue;
+                ASSERT_EQ(envios, prompt) << "slot " << a.slot << " at tick " << tiques;
+                a.naVez = true;
+            }
+        }
+        ASSERT_EQ(tentados, 10000);
+        EXPECT_TRUE(achou);
+        EXPECT_GT(entradasDoLogin, 0u);
+        EXPECT_GT(logins, 9000u);
+        // A tick is a second: 24 hours and more.
+        EXPECT_EQ(tiqueDoUltimo, e.tiqueDoUltimo);
+        EXPECT_GE(tiqueDoUltimo, 24 * 60 * 60);
+    }
 }
 
 }  // namespace

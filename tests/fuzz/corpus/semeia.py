@@ -91,6 +91,18 @@ NUCLEO = {
     "adivinha_reconecta": REGIONAL + pedido(2) + errados(5) + pedido(2) + errados(1)
     + pedido(2) + dados("1234") + TIQUE * 3 + clique() + clique() + pedido(2) + dados("1234")
     + TIQUE * 3 + errados(1) + TIQUE * 10 + dados("0001"),
+    # A right code between wrong ones gives no free code back: five wrong, a
+    # login, the sixth held; the login after the wait is logged, the next
+    # one not; the seventh waits 10 and its login is logged again.
+    "adivinha_certo_entre": REGIONAL + pedido(0) + errados(5) + dados("1234") + dados("\x1b")
+    + errados(1) + TIQUE * 5 + dados("1234") + dados("\x1b") + dados("0001") + dados("\x1b")
+    + errados(1) + TIQUE * 10 + dados("1234") + dados("101\r") + dados("1\r"),
+    # Five minutes without a wrong code forgive one; a right code does not;
+    # held back, then forgiven everything, the address is forgotten and its
+    # login is not logged.
+    "adivinha_perdao": REGIONAL + pedido(0) + errados(5) + TIQUE * 300 + errados(1)
+    + TIQUE * 299 + dados("1234") + dados("\x1b") + TIQUE + errados(2) + TIQUE * 1800
+    + dados("1234"),
     # A short code held back: digits during the wait are dropped, after it they
     # fill the old field.
     "adivinha_curto": bytes([1]) + pedido(3) + errados(5) + dados("55\r") + dados("12")
