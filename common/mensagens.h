@@ -84,6 +84,11 @@ inline constexpr std::string_view kNaoETerminalFim = " n\xE3o \xE9 de um termina
 inline constexpr std::string_view kConexaoCaiu =
     "A conex\xE3o com o terminal caiu (terminal desligado ou falha na rede)";
 
+/// A terminal's connection ended because the terminal stopped answering (the
+/// keep-alive probes went unanswered, or what was sent was never taken).
+inline constexpr std::string_view kTerminalSemResposta =
+    "O terminal parou de responder (terminal desligado ou falha na rede)";
+
 // --- Operator codes guessed ------------------------------------------------
 
 /// "N códigos de operador errados seguidos vieram do endereço A: o terminal

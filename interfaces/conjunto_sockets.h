@@ -42,6 +42,12 @@ struct ConjuntoSockets {
     virtual void envia(int n, std::string_view texto) = 0;
     /// True while socket n has an open connection.
     virtual bool conectado(int n) = 0;
+    /// When the last connection of terminal socket n ended, also by the peer
+    /// alone: a stamp that grows with every end in the set, so that of two
+    /// sockets the one that ended first has the smaller one. 0 while socket n
+    /// holds a connection (also a failed one whose error is not reported
+    /// yet); a socket created and never connected ended when it was created.
+    virtual std::uint64_t fechadoEm(int n) = 0;
     /// True while socket n (the listener) listens, also after an accept on it
     /// failed.
     virtual bool escutando(int n) = 0;

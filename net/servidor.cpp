@@ -28,10 +28,17 @@ void ServidorConexoes::registraErro(std::int32_t conexao, std::int32_t numero,
     log_.anexaLog(entradaErro(conexao, numero, descricao));
 }
 
+void ServidorConexoes::registraErroTerminal(std::int32_t conexao, const std::string& endereco,
+                                            std::int32_t numero, std::string_view descricao) {
+    // The entry keeps its form: what was not logged is not counted in it.
+    if (errosTerminais_.pede(endereco).registra) registraErro(conexao, numero, descricao);
+}
+
 void ServidorConexoes::recusaConexao(std::int64_t pedido, const std::string& endereco) {
-    // Every slot is taken: turn the newcomer away at once and leave the others be.
+    // All 32 connections are open: turn the newcomer away at once and leave
+    // the others be.
     sockets_.recusa(pedido);
-    const RecusasRecentes::Decisao d = recusas_.recusa(endereco);
+    const LimiteEntradas::Decisao d = recusas_.pede(endereco);
     if (!d.registra) return;
     std::string entrada = "\r\nERRO\r\n";
     entrada += kConexaoRecusada;
@@ -100,21 +107,27 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
         }
     }
     bool slotNovo = false;
-    if (slot == 0) {
-        if (tabela_.qtdConexoes >= TabelaTerminais::kMaxTerminais) {
-            recusaConexao(pedido, endereco);
-            return;
-        }
+    if (slot == 0 && tabela_.qtdConexoes < TabelaTerminais::kMaxTerminais) {
         ++tabela_.qtdConexoes;
         slot = tabela_.qtdConexoes;
         sockets_.cria(slot);
         slotNovo = true;
     }
+    if (slot == 0) {
+        // Every slot is handed out: a new address takes the place of the
+        // terminal that left longest ago (its socket is closed already), and
+        // only 32 open connections turn it away.
+        slot = slotFechadoHaMaisTempo();
+        if (slot == 0) {
+            recusaConexao(pedido, endereco);
+            return;
+        }
+    }
 
     sockets_.defineLocalPort(slot, 0);
     const ResultadoSocket r = sockets_.accept(slot, pedido);
     if (!r.ok) {
-        registraErro(slot, r.numero, r.descricao);
+        registraErroTerminal(slot, endereco, r.numero, r.descricao);
         if (slotNovo) {
             // A new slot that no terminal took is given back.
             sockets_.destroi(slot);
@@ -129,6 +142,19 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
     // its old one replaced.
     painel_.adicionaConectado(sockets_.remoteHostIP(tabela_.terminalAtual) + " - " +
                               std::to_string(slot));
+}
+
+std::int32_t ServidorConexoes::slotFechadoHaMaisTempo() {
+    std::int32_t slot = 0;
+    std::uint64_t maisAntigo = 0;
+    for (std::int32_t n = 1; n <= tabela_.qtdConexoes; ++n) {
+        const std::uint64_t fim = sockets_.fechadoEm(n);
+        if (fim != 0 && (slot == 0 || fim < maisAntigo)) {
+            slot = n;
+            maisAntigo = fim;
+        }
+    }
+    return slot;
 }
 
 void ServidorConexoes::Server_DataArrival(std::int16_t i) {
@@ -152,7 +178,7 @@ void ServidorConexoes::Server_Error(std::int16_t i, std::int32_t numero,
         erroNaEscuta(numero, descricao);
         return;
     }
-    registraErro(i, numero, descricao);
+    registraErroTerminal(i, sockets_.remoteHostIP(i), numero, descricao);
     sockets_.close(i);
 }
 
@@ -171,7 +197,9 @@ void ServidorConexoes::erroNaEscuta(std::int32_t numero, std::string_view descri
 }
 
 void ServidorConexoes::Timer1_Timer() {
-    recusas_.tique();  // the minute of the refusal log's bound
+    // The minute of the bounds on refusal and error entries.
+    recusas_.tique();
+    errosTerminais_.tique();
     // The listener takes up again the requests that a failed accept left waiting.
     if (aceiteFalhando_) sockets_.retomaAceite(0);
     // A terminal held back after wrong operator codes whose Enter came during

@@ -119,7 +119,7 @@ struct ResumoCarga {
     std::uint64_t divergencias = 0;
     std::uint64_t travadas = 0;
     std::uint64_t recusas = 0;           ///< flood connections turned away
-    std::uint64_t aceitasIndevidas = 0;  ///< flood connections the host took
+    std::uint64_t aceitasIndevidas = 0;  ///< flood connections taken while all terminals were in
     std::uint64_t inundacaoFalhas = 0;
     bool terminouNoPrazo = true;
     std::vector<std::string> mensagens = {};  ///< the first divergences and stalls, in words

@@ -55,7 +55,11 @@ void Inundacao::aoEvento(std::size_t k, short revents, Instante agora) {
     char buf[256];
     const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n > 0) {
+    if (n > 0 && carga_.emSessao() < carga_.config().terminais) {
+        // A terminal had left its place (it finished, or is between a fault
+        // and its reconnection): the host gives such a place to a new
+        // address, so this one was taken rightly.
+    } else if (n > 0) {
         ++carga_.contas().aceitasIndevidas;
         if (carga_.contas().aceitasIndevidas <= 3) {
             carga_.relata(

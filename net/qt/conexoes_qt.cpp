@@ -102,6 +102,7 @@ void ConexoesQt::zera(int n) {
     if (!indiceValido(n)) return;
     solta(n);
     soquetes_[n] = Soquete{};
+    fechadoEm_[n] = ++fechamentos_;  // closed from the start
 }
 
 std::string ConexoesQt::remoto(int n) const {
@@ -200,6 +201,11 @@ void ConexoesQt::falhaEscrita(int n, int erro) {
 
 bool ConexoesQt::conectado(int n) const {
     return indiceValido(n) && soquetes_[n].descritor >= 0 && !soquetes_[n].falhou;
+}
+
+std::uint64_t ConexoesQt::fechadoEm(int n) const {
+    if (!indiceValido(n) || soquetes_[n].descritor >= 0) return 0;
+    return fechadoEm_[n];
 }
 
 qint64 ConexoesQt::porEnviar(int n) const {
@@ -304,6 +310,9 @@ void ConexoesQt::solta(int n) {
         s.escrevendo = false;
         aplicaInteresse(n);
         ::close(s.descritor);
+        // Every end of a connection passes here: a close asked by the core,
+        // a failure, and the peer's own orderly close.
+        fechadoEm_[n] = ++fechamentos_;
     }
     s.descritor = -1;
     s.falhou = false;

@@ -54,6 +54,9 @@ public:
     void envia(int n, std::string_view texto);
     /// True while socket n has a connection that has not failed.
     bool conectado(int n) const;
+    /// When socket n last let go of a connection (see
+    /// ConjuntoSockets::fechadoEm); 0 while it holds one.
+    std::uint64_t fechadoEm(int n) const;
     /// Bytes queued on the connection of socket n that the system has not
     /// taken yet; 0 without a connection.
     qint64 porEnviar(int n) const;
@@ -122,4 +125,9 @@ private:
     bool descargaAgendada_ = false;  ///< a write of sends made outside handlers is due
     std::uint64_t comPendente_ = 0;  ///< bit n: socket n may hold sends not written yet
     static_assert(kMaxIndice < 64, "one bit per socket in comPendente_");
+
+    /// Per socket, the stamp of its last connection's end.
+    std::array<std::uint64_t, kMaxIndice + 1> fechadoEm_{};
+    /// The last stamp given to a connection's end.
+    std::uint64_t fechamentos_ = 0;
 };

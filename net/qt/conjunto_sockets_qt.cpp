@@ -87,6 +87,8 @@ void ConjuntoSocketsQt::envia(int n, std::string_view texto) { conexoes_.envia(n
 
 bool ConjuntoSocketsQt::conectado(int n) { return conexoes_.conectado(n); }
 
+std::uint64_t ConjuntoSocketsQt::fechadoEm(int n) { return conexoes_.fechadoEm(n); }
+
 bool ConjuntoSocketsQt::escutando(int n) { return n == 0 && escuta_.escutando(); }
 
 void ConjuntoSocketsQt::retomaAceite(int n) {

@@ -51,6 +51,7 @@ public:
     std::string leDados(int n) override;
     void envia(int n, std::string_view texto) override;
     bool conectado(int n) override;
+    std::uint64_t fechadoEm(int n) override;
     bool escutando(int n) override;
     void retomaAceite(int n) override;
 

@@ -63,7 +63,9 @@ std::pair<QAbstractSocket::SocketError, std::string> falhaAceite(int erro) {
 std::string falhaConexao(int erro) {
     switch (erro) {
         case ETIMEDOUT:
-            return textoQt("Connection timed out");
+            // The keep-alive probes of a terminal that lost power went
+            // unanswered (or what was sent to it never was acknowledged).
+            return std::string(mensagens::kTerminalSemResposta);
         case ENETUNREACH:
         case ENETDOWN:
             return textoQt("Network unreachable");

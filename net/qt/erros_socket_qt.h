@@ -25,7 +25,8 @@ ResultadoSocket falhaListen(QAbstractSocket::SocketError erro, std::int32_t port
 std::pair<QAbstractSocket::SocketError, std::string> falhaAceite(int erro);
 
 /// Description of a connection that failed with `errno` value `erro` other
-/// than a reset (a reset is the host's own "the connection fell").
+/// than a reset (a reset is the host's own "the connection fell"); a terminal
+/// that stopped answering (ETIMEDOUT) has words of our own too.
 std::string falhaConexao(int erro);
 
 }  // namespace errosSocket

@@ -53,6 +53,33 @@ bool falhaDoPedido(int erro) {
     }
 }
 
+// A terminal that loses its power or its cable sends nothing more, not even
+// a reset: without probes its connection would stay open for ever, and its
+// place with it. After kOciosoS seconds of silence the system probes it every
+// kIntervaloS seconds; kSondas probes unanswered end the connection, which
+// then fails like any other (ETIMEDOUT): an error entry, and its place free.
+// What was sent and never acknowledged ends it in the same time.
+
+/// Seconds of silence on a terminal's connection before the first probe.
+constexpr int kOciosoS = 60;
+/// Seconds between two probes.
+constexpr int kIntervaloS = 10;
+/// Probes unanswered that end the connection: 60 + 3 x 10 = 90 s in all.
+constexpr int kSondas = 3;
+/// Milliseconds data sent may go unacknowledged before the connection ends.
+constexpr unsigned kSemConfirmacaoMs = (kOciosoS + kSondas * kIntervaloS) * 1000u;
+
+/// Turns on the probes of a silent terminal on an accepted connection.
+void mantemViva(int descritor) {
+    const int sim = 1;
+    ::setsockopt(descritor, SOL_SOCKET, SO_KEEPALIVE, &sim, sizeof sim);
+    ::setsockopt(descritor, IPPROTO_TCP, TCP_KEEPIDLE, &kOciosoS, sizeof kOciosoS);
+    ::setsockopt(descritor, IPPROTO_TCP, TCP_KEEPINTVL, &kIntervaloS, sizeof kIntervaloS);
+    ::setsockopt(descritor, IPPROTO_TCP, TCP_KEEPCNT, &kSondas, sizeof kSondas);
+    ::setsockopt(descritor, IPPROTO_TCP, TCP_USER_TIMEOUT, &kSemConfirmacaoMs,
+                 sizeof kSemConfirmacaoMs);
+}
+
 /// True while the descriptor is a socket that listens.
 bool escutaViva(qintptr descritor) {
     int aceita = 0;
@@ -149,6 +176,7 @@ void EscutaQt::novasConexoes() {
         // previous one (a prompt after an echo, a scale request after a tick).
         const int sim = 1;
         ::setsockopt(descritor, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
+        mantemViva(descritor);
         const std::int64_t id = ++ultimoPedido_;
         Pedido p{descritor, enderecoRemoto(descritor)};
         enderecoPedido_ = p.endereco;

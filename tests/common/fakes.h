@@ -19,7 +19,8 @@ struct FakeSockets : ConjuntoSockets {
         bool escutando = false;
         std::int32_t porta = -1;
         std::string remoto;
-        std::string pendente;  // data that "arrived" and is not read yet
+        std::string pendente;         // data that "arrived" and is not read yet
+        std::uint64_t fechadoEm = 0;  // stamp of the last connection's end
     };
 
     std::map<int, Socket> sockets;
@@ -30,6 +31,7 @@ struct FakeSockets : ConjuntoSockets {
     std::string enderecoPedido;       // what remoteHostIP(0) answers during a request
     ResultadoSocket resultadoListen;  // what the next listen answers
     ResultadoSocket resultadoAccept;  // what the next accept answers
+    std::uint64_t fechamentos = 0;    // the last stamp given to a connection's end
 
     FakeSockets() { sockets[0].existe = true; }
 
@@ -62,13 +64,14 @@ struct FakeSockets : ConjuntoSockets {
     }
     void close(int n) override {
         chamadas.push_back("Close " + std::to_string(n));
-        sockets[n].conectado = false;
+        termina(n);
         sockets[n].escutando = false;
     }
     void cria(int n) override {
         chamadas.push_back("Cria " + std::to_string(n));
         sockets[n] = Socket{};
         sockets[n].existe = true;
+        sockets[n].fechadoEm = ++fechamentos;
     }
     void destroi(int n) override {
         chamadas.push_back("Destroi " + std::to_string(n));
@@ -87,11 +90,25 @@ struct FakeSockets : ConjuntoSockets {
         auto it = sockets.find(n);
         return it != sockets.end() && it->second.conectado;
     }
+    std::uint64_t fechadoEm(int n) override {
+        auto it = sockets.find(n);
+        if (it == sockets.end() || it->second.conectado) return 0;
+        return it->second.fechadoEm;
+    }
     bool escutando(int n) override {
         auto it = sockets.find(n);
         return it != sockets.end() && it->second.escutando;
     }
     void retomaAceite(int n) override { chamadas.push_back("RetomaAceite " + std::to_string(n)); }
+
+    /// The connection of socket n ends, if it is open: a close, or the
+    /// terminal's own close that the core is not told about.
+    void termina(int n) {
+        Socket& s = sockets[n];
+        if (!s.conectado) return;
+        s.conectado = false;
+        s.fechadoEm = ++fechamentos;
+    }
 
     /// The sends to socket n since the last call, and forgets them.
     std::vector<std::string> tomaEnviados(int n) {

@@ -3,11 +3,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -466,6 +468,48 @@ Regional regional(std::uint8_t b) {
 /// Read buffer of the lookups.
 constexpr std::size_t kBufferArquivos = 256;
 
+/// The bound on error entries of terminal connections, modelled apart from
+/// the host: per address its first three entries are logged, then one when a
+/// minute of ticks has passed since the last one logged; an address whose
+/// last entry is a minute old with nothing held back since starts afresh.
+/// (The runs use fewer addresses than the host's table holds.)
+class ModeloErros {
+public:
+    /// An error of `endereco` now: whether its entry is due.
+    bool erro(const std::string& endereco) {
+        const auto it = enderecos_.find(endereco);
+        if (it == enderecos_.end()) {
+            enderecos_[endereco] = {agora_, 1, false};
+            return true;
+        }
+        Endereco& e = it->second;
+        if (e.registradas < 3 || agora_ - e.ultima >= 60) {
+            e.registradas = std::min(e.registradas + 1, 3);
+            e.ultima = agora_;
+            e.retidas = false;
+            return true;
+        }
+        e.retidas = true;
+        return false;
+    }
+    void tique() {
+        ++agora_;
+        for (auto it = enderecos_.begin(); it != enderecos_.end();) {
+            const bool esquece = agora_ - it->second.ultima >= 60 && !it->second.retidas;
+            it = esquece ? enderecos_.erase(it) : std::next(it);
+        }
+    }
+
+private:
+    struct Endereco {
+        std::int64_t ultima = 0;  ///< tick of the last entry logged
+        int registradas = 0;      ///< entries logged since it started afresh, up to 3
+        bool retidas = false;     ///< entries held back since the last one logged
+    };
+    std::map<std::string, Endereco> enderecos_;
+    std::int64_t agora_ = 0;
+};
+
 /// One run: a host listening on "1001", and the events of the input.
 class Execucao {
 public:
@@ -550,6 +594,7 @@ private:
         sockets_.enviados.clear();
         nucleo_.espera.Timer1_Timer();
         nucleo_.servidor.Timer1_Timer();
+        erros_.tique();
         const std::vector<std::string> prompt = {"\x1b[H\x1b[J", "OPERADOR: "};
         const std::vector<std::string> pedePeso = {"\x1b[?24h\x1b[5i\x05\x1b[4i"};
         for (const auto& [n, envios] : sockets_.enviados) {
@@ -596,7 +641,19 @@ private:
                 break;
             }
         }
+        // With every slot handed out, a new address takes the one whose
+        // connection ended first (the lowest of equal ends); 0: all 32 open.
+        int deixado = 0;
+        std::uint64_t fimDeixado = 0;
+        for (int n = 1; n <= nucleo_.tabela.qtdConexoes; ++n) {
+            const std::uint64_t fim = sockets_.fechadoEm(n);
+            if (fim != 0 && (deixado == 0 || fim < fimDeixado)) {
+                deixado = n;
+                fimDeixado = fim;
+            }
+        }
         const std::int32_t qtdAntes = nucleo_.tabela.qtdConexoes;
+        const bool slotNovo = antigo == 0 && qtdAntes < TabelaTerminais::kMaxTerminais;
         const std::size_t conectadosAntes = janela_.conectados.size();
         const std::size_t recusadosAntes = sockets_.recusados.size();
         sockets_.enviados.clear();
@@ -608,8 +665,8 @@ private:
         // Neither accepted nor refused: the platform lets it go.
         sockets_.pedidos.erase(id);
         if (recusado) {
-            if (antigo != 0 || qtdAntes < TabelaTerminais::kMaxTerminais) {
-                viola("a request refused while its address or a free slot was there");
+            if (antigo != 0 || slotNovo || deixado != 0) {
+                viola("a request refused while its address, a new slot or a place left was there");
             }
             if (anexosNovos() > 1) viola("a refusal wrote more than one entry");
             if (anexosNovos() == 1 &&
@@ -618,24 +675,32 @@ private:
                 viola("a refusal entry of another kind: " + visivel(janela_.anexos.back()));
             }
             if (nucleo_.tabela.qtdConexoes != qtdAntes) viola("a refusal changed the table");
-            conta("request refused (all 32 slots taken)");
+            conta("request refused (all 32 connections open)");
             return;
         }
-        const int slot = antigo != 0 ? antigo : qtdAntes + 1;
+        if (antigo == 0 && !slotNovo && deixado == 0) {
+            viola("a request taken while all 32 connections were open");
+        }
+        const int slot = antigo != 0 ? antigo : (slotNovo ? qtdAntes + 1 : deixado);
         if (antigo != 0) conta("slot reused by address");
+        if (antigo == 0 && !slotNovo) conta("place left longest ago given to a new address");
         // A new slot that the failed accept left without a terminal is given back.
-        const bool slotNovoFica = antigo == 0 && sockets_.resultadoAccept.ok;
+        const bool slotNovoFica = slotNovo && sockets_.resultadoAccept.ok;
         if (nucleo_.tabela.qtdConexoes != (slotNovoFica ? qtdAntes + 1 : qtdAntes)) {
             viola("a request left qtdConexoes at " + std::to_string(nucleo_.tabela.qtdConexoes));
         }
         if (!sockets_.resultadoAccept.ok) {
+            // Its entry counts for the address that asked, within the bound.
             const std::string esperado = entradaErro(slot, sockets_.resultadoAccept.numero,
                                                      sockets_.resultadoAccept.descricao);
-            if (anexosNovos() != 1 || janela_.anexos.back() != esperado) {
-                viola("a failed accept without its one error entry");
+            const bool devida = erros_.erro(e);
+            if (anexosNovos() != (devida ? 1u : 0u) ||
+                (devida && janela_.anexos.back() != esperado)) {
+                viola(devida ? "a failed accept without its one error entry"
+                             : "a failed accept logged beyond its address's bound");
             }
             if (sockets_.conectado(slot)) viola("a failed accept left a connection open");
-            conta("accept failed");
+            conta(devida ? "accept failed" : "accept failed, entry held back");
             return;
         }
         if (!sockets_.conectado(slot) || sockets_.sockets[slot].remoto != e) {
@@ -715,6 +780,7 @@ private:
         int i = 0;
         if (b < 0xE0 && !abertos.empty()) i = abertos[b % abertos.size()];
         if (i == 0 && !sockets_.sockets[0].escutando) return;
+        const std::string enderecoErro = sockets_.sockets[i].remoto;
         const bool escutaPerdida = i == 0 && b >= 0xF8;
         if (escutaPerdida) sockets_.sockets[0].escutando = false;
         nucleo_.servidor.Server_Error(static_cast<std::int16_t>(i), numero, descricao);
@@ -747,9 +813,13 @@ private:
                 viola("a failed accept stopped the listener");
             }
             aceiteFalhando_ = true;
-        } else if (anexosNovos() != 1 ||
-                   janela_.anexos.back() != entradaErro(i, numero, descricao)) {
-            viola("a socket error without its one error entry");
+        } else if (erros_.erro(enderecoErro)) {
+            if (anexosNovos() != 1 || janela_.anexos.back() != entradaErro(i, numero, descricao)) {
+                viola("a socket error without its one error entry");
+            }
+        } else {
+            if (anexosNovos() != 0) viola("a socket error logged beyond its address's bound");
+            conta("error on a terminal: entry held back");
         }
         if (i > 0 && sockets_.conectado(i)) viola("a socket error left its connection open");
         if (i == 0) {
@@ -766,7 +836,7 @@ private:
         if (abertos.empty()) return;
         // The terminal ended the connection in order: the platform lets it go
         // and says nothing.
-        sockets_.sockets[abertos[b % abertos.size()]].conectado = false;
+        sockets_.termina(abertos[b % abertos.size()]);
         conta("connection closed in order by the terminal");
     }
 
@@ -854,6 +924,21 @@ private:
             }
         }
         confereTentativas();
+        // A slot is found again by its address: no two slots in use remember
+        // the same one, and every one not open knows when it ended.
+        std::set<std::string> lembrados;
+        for (int n = 1; n <= t.qtdConexoes; ++n) {
+            const auto s = sockets_.sockets.find(n);
+            if (s == sockets_.sockets.end() || !s->second.existe) {
+                viola("slot " + std::to_string(n) + " in use has no socket");
+            }
+            if (!lembrados.insert(s->second.remoto).second) {
+                viola("two slots remember " + visivel(s->second.remoto));
+            }
+            if ((sockets_.fechadoEm(n) == 0) != s->second.conectado) {
+                viola("slot " + std::to_string(n) + " open and ended, or neither");
+            }
+        }
         std::set<std::string> enderecos;
         for (const auto& [n, s] : sockets_.sockets) {
             if (n < 0 || n > TabelaTerminais::kMaxTerminais) {
@@ -889,6 +974,7 @@ private:
     }
 
     ModeloTentativas tentativas_;
+    ModeloErros erros_;
     SocketsVigiados sockets_;
     JanelaVigiada janela_;
     Nucleo nucleo_;

@@ -1,8 +1,9 @@
 // The load tool's engine against the real window in one process: 32
 // terminals sell with resets while "Termina" and "Inicia" are pressed once;
 // the window's log must then hold exactly the sales the terminals saw close,
-// each record whole, and one error entry per reset the host saw. Orderly
-// closes and bursts of ignored bytes come in between.
+// each record whole, and an error entry per reset the host saw, up to the
+// bound of three an address before one a minute. Orderly closes and bursts of
+// ignored bytes come in between.
 
 #include "tools/carga.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,13 +103,20 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     h.controle<QCheckBox>("chkimprimir")->setChecked(true);  // "Serial 1" is chosen at start
     ASSERT_TRUE(h.inicia());
 
-    // Every error the socket set reports reaches the log through this.
+    // Every error the socket set reports reaches the core through this; the
+    // terminals' ones are counted per address, which bounds their entries.
     int errosVistos = 0;
+    std::map<std::string, int> errosPorEndereco;
     auto erroOriginal = h.janela.sockets().aoErro;
     h.janela.sockets().aoErro = [&](std::int16_t i, std::int32_t numero, const std::string& d) {
         ++errosVistos;
+        ++errosPorEndereco[i == 0 ? std::string("listener") : h.janela.sockets().remoteHostIP(i)];
         erroOriginal(i, numero, d);
     };
+    int tiques = 0;
+    auto* timer1 = h.janela.findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer1, nullptr);
+    QObject::connect(timer1, &QTimer::timeout, [&tiques] { ++tiques; });
 
     pdvterm::ConfigCarga c;
     c.porta = std::to_string(h.porta);
@@ -189,7 +198,14 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     std::sort(vistos.begin(), vistos.end());
     std::sort(registrados.begin(), registrados.end());
     EXPECT_EQ(registrados, vistos);
-    EXPECT_EQ(log.erros, errosVistos);
+    // An address's first three errors are logged, then one a minute of ticks.
+    int livres = 0;
+    for (const auto& [endereco, n] : errosPorEndereco) livres += std::min(n, 3);
+    EXPECT_GE(log.erros, livres);
+    EXPECT_LE(log.erros, errosVistos);
+    if (tiques < 60) {
+        EXPECT_EQ(log.erros, livres);
+    }
     EXPECT_LE(static_cast<std::uint64_t>(errosVistos), r.resets);
     EXPECT_GT(errosVistos, 0);
 }

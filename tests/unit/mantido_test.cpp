@@ -27,7 +27,9 @@ TEST(MantidoDeProposito, DercricaoNaEntradaDeErroDeSocket) {
     EXPECT_EQ(h.tomaAnexos(),
               Linhas{"\r\nERRO\r\nConex\xE3o: 1\r\nCodigo: 10054\r\nDercri\xE7\xE3o: x"});
 
-    // The entries added later spell the label right: "Descrição: ".
+    // The entries added later spell the label right: "Descrição: ". (The
+    // terminal comes back first: only 32 open connections refuse one more.)
+    h.conecta("127.0.0.2");
     for (int k = 2; k <= 32; ++k) h.conecta("127.0.0." + std::to_string(k + 1));
     h.tomaAnexos();
     h.conecta("127.0.0.40");

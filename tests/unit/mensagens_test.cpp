@@ -50,6 +50,8 @@ TEST(Mensagens, DescricoesDaPortaEDasConexoes) {
          "A conex\xE3o 33 n\xE3o \xE9 de um terminal"},
         {"connection reset", std::string(mensagens::kConexaoCaiu),
          "A conex\xE3o com o terminal caiu (terminal desligado ou falha na rede)"},
+        {"terminal silent", std::string(mensagens::kTerminalSemResposta),
+         "O terminal parou de responder (terminal desligado ou falha na rede)"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

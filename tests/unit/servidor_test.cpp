@@ -363,3 +363,257 @@ TEST(Servidor, AcceptQueFalhaNoUltimoSlotNaoRecusaOSeguinte) {
     EXPECT_EQ(h.sockets.chamadas,
               (Linhas{"Cria 32", "LocalPort 32 0", "Accept 32 " + std::to_string(h.ultimoPedido)}));
 }
+
+namespace {
+
+using namespace std::string_literals;
+using transcricao::confere;
+using transcricao::Host;
+using Linhas = std::vector<std::string>;
+
+/// 127.0.0.(k + 1) holds slot k: the 32 addresses of a full table.
+std::string enderecoDoSlot(int k) { return "127.0.0." + std::to_string(k + 1); }
+
+/// A host whose 32 slots were handed out to 127.0.0.2 to 127.0.0.33, each
+/// logged in; sends, calls and log appends so far are dropped.
+struct HostLotado : Host {
+    HostLotado() {
+        for (int k = 1; k <= 32; ++k) {
+            EXPECT_EQ(logado(enderecoDoSlot(k)), k);
+        }
+        sockets.enviados.clear();
+        sockets.chamadas.clear();
+        tomaAnexos();
+    }
+    /// A request from `endereco`; answers the slot it was given (0: refused)
+    /// and keeps the socket calls it brought in `chamadas`.
+    int pede(const std::string& endereco) {
+        sockets.chamadas.clear();
+        const std::size_t recusados = sockets.recusados.size();
+        const int slot = conecta(endereco);
+        chamadas = sockets.chamadas;
+        return sockets.recusados.size() > recusados ? 0 : slot;
+    }
+    Linhas chamadas;
+};
+
+TEST(Servidor, EnderecoNovoTomaOLugarDoTerminalQueSaiuHaMaisTempo) {
+    HostLotado h;
+    // They leave in this order: some hang up (the core is not told), some fail.
+    const int saidas[] = {5, 2, 9, 31, 1};
+    for (const int n : saidas) {
+        if (n == 9) {
+            h.nucleo.servidor.Server_Error(9, 10054, "x");
+        } else {
+            h.sockets.termina(n);
+        }
+    }
+    h.tomaAnexos();
+    for (int k = 1; k <= 32; ++k) {
+        if (k != 5 && k != 2 && k != 9 && k != 31 && k != 1) h.sockets.termina(k);
+    }
+
+    EXPECT_EQ(h.pede("127.0.0.34"), 5);
+    EXPECT_EQ(h.chamadas, (Linhas{"LocalPort 5 0", "Accept 5 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.sockets.tomaEnviados(5), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+    EXPECT_EQ(h.janela.conectados.back(), "127.0.0.34 - 5");
+    EXPECT_EQ(h.janela.conectados.size(), 33u);
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 32);
+    EXPECT_EQ(h.sockets.remoteHostIP(5), "127.0.0.34");
+    // The slot is reset as on any accept: the operator logged in there is gone.
+    EXPECT_TRUE(h.terminal(5).operador.empty());
+    EXPECT_EQ(h.terminal(5).estado, EstadoDialogo::CodigoOperador);
+    EXPECT_EQ(h.terminal(6).operador, "CAIXA UM");
+    EXPECT_TRUE(h.tomaAnexos().empty());
+    confere(h, 5, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+
+    // The next ones, in the order they left.
+    EXPECT_EQ(h.pede("127.0.0.35"), 2);
+    EXPECT_EQ(h.pede("127.0.0.36"), 9);
+    EXPECT_EQ(h.janela.conectados.back(), "127.0.0.36 - 9");
+    // 127.0.0.6 held slot 5, which another has now: it is new, and takes the
+    // next place.
+    EXPECT_EQ(h.pede("127.0.0.6"), 31);
+    EXPECT_EQ(h.chamadas,
+              (Linhas{"LocalPort 31 0", "Accept 31 " + std::to_string(h.ultimoPedido)}));
+    // One that comes back while its slot is still its own gets it, even if
+    // other places were left longer ago.
+    EXPECT_EQ(h.pede("127.0.0.21"), 20);
+    EXPECT_EQ(h.chamadas, (Linhas{"Close 20", "LocalPort 20 0",
+                                  "Accept 20 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.pede("127.0.0.34"), 5);  // open: closed first, as ever
+    EXPECT_EQ(h.chamadas,
+              (Linhas{"Close 5", "LocalPort 5 0", "Accept 5 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.pede("127.0.0.37"), 1);
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 32);
+    EXPECT_EQ(h.sockets.sockets.count(33), 0u);
+}
+
+TEST(Servidor, TrintaEDoisAbertosRecusamOEnderecoNovo) {
+    HostLotado h;
+    h.sockets.termina(7);
+    EXPECT_EQ(h.pede("127.0.0.40"), 7);
+    h.tomaAnexos();
+
+    // All 32 open again: a new address is refused, as it always was.
+    EXPECT_EQ(h.pede("127.0.0.41"), 0);
+    EXPECT_EQ(h.chamadas, Linhas{"Recusa " + std::to_string(h.ultimoPedido)});
+    EXPECT_EQ(h.tomaAnexos(),
+              Linhas{"\r\nERRO\r\nConex\xE3o recusada: 127.0.0.41\r\nDescri\xE7\xE3o: Os 32 "
+                     "lugares de terminal est\xE3o em uso: este terminal n\xE3o foi aceito"});
+    EXPECT_EQ(h.janela.conectados.size(), 33u);
+    EXPECT_EQ(h.sockets.remoteHostIP(7), "127.0.0.40");
+
+    // The one that had slot 7 is new too now, and refused while all are open...
+    EXPECT_EQ(h.pede("127.0.0.8"), 0);
+    // ... until a place is left.
+    h.nucleo.servidor.Server_Error(12, 10054, "x");
+    EXPECT_EQ(h.pede("127.0.0.8"), 12);
+}
+
+TEST(Servidor, EmpateNoFimDasConexoesFicaComOMenorIndice) {
+    const struct {
+        const char* nome;
+        std::map<int, std::uint64_t> fins;  // slot -> stamp of its end; the rest open
+        int slot;
+    } casos[] = {
+        {"one closed", {{17, 40}}, 17},
+        {"the smaller stamp", {{3, 90}, {30, 12}, {8, 55}}, 30},
+        {"equal stamps: the lowest index", {{21, 7}, {4, 7}, {12, 7}}, 4},
+        {"the stamp, not the index", {{1, 8}, {2, 7}}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        HostLotado h;
+        for (const auto& [n, fim] : c.fins) {
+            h.sockets.sockets[n].conectado = false;
+            h.sockets.sockets[n].fechadoEm = fim;
+        }
+        EXPECT_EQ(h.pede("10.0.0.1"), c.slot);
+        EXPECT_EQ(h.janela.conectados.back(), "10.0.0.1 - " + std::to_string(c.slot));
+    }
+}
+
+TEST(Servidor, TerminaEIniciaDepoisDeLugaresRetomadosRecomecaDoSlot1) {
+    HostLotado h;
+    h.sockets.termina(4);
+    EXPECT_EQ(h.pede("127.0.0.50"), 4);
+    h.nucleo.servidor.btIniciar_Click();
+    h.nucleo.servidor.btIniciar_Click();
+    EXPECT_EQ(h.janela.caption, "Termina");
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 0);
+
+    EXPECT_EQ(h.pede("127.0.0.50"), 1);
+    EXPECT_EQ(h.chamadas,
+              (Linhas{"Cria 1", "LocalPort 1 0", "Accept 1 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.pede("127.0.0.5"), 2);
+    EXPECT_EQ(h.janela.conectados, (Linhas{"127.0.0.50 - 1", "127.0.0.5 - 2"}));
+}
+
+TEST(Servidor, AcceptQueFalhaNoLugarRetomadoDeixaOSlot) {
+    HostLotado h;
+    h.sockets.termina(6);
+    h.sockets.termina(3);
+    h.sockets.resultadoAccept = {false, 7, "gone"};
+    h.pede("127.0.0.60");
+    EXPECT_EQ(h.chamadas, (Linhas{"LocalPort 6 0", "Accept 6 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.tomaAnexos(),
+              Linhas{"\r\nERRO\r\nConex\xE3o: 6\r\nCodigo: 7\r\nDercri\xE7\xE3o: gone"});
+    EXPECT_EQ(h.nucleo.tabela.qtdConexoes, 32);
+    EXPECT_EQ(h.janela.conectados.size(), 32u);
+
+    // Nobody took it: it is still the place left longest ago.
+    h.sockets.resultadoAccept = {};
+    EXPECT_EQ(h.pede("127.0.0.61"), 6);
+    EXPECT_EQ(h.pede("127.0.0.62"), 3);
+}
+
+/// The error entry of connection n as the log has it.
+std::string erro(int n, const std::string& descricao) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(n) +
+           "\r\nCodigo: 1\r\nDercri\xE7\xE3o: " + descricao;
+}
+
+TEST(Servidor, ErrosDeUmEnderecoTresPorMinutoDepoisUmPorMinuto) {
+    Host h;
+    h.conecta("127.0.0.2");
+    h.conecta("127.0.0.3");
+    h.tomaAnexos();
+    // 127.0.0.3 connects and resets, over and over; the socket is closed every time.
+    auto reseta = [&](const std::string& endereco) {
+        const int n = h.conecta(endereco);
+        h.sockets.chamadas.clear();
+        h.nucleo.servidor.Server_Error(static_cast<std::int16_t>(n), 1, "caiu");
+        EXPECT_EQ(h.sockets.chamadas, Linhas{"Close " + std::to_string(n)});
+        EXPECT_FALSE(h.sockets.conectado(n));
+        return h.tomaAnexos();
+    };
+    auto tiques = [&](int n) {
+        for (int k = 0; k < n; ++k) h.tique();
+    };
+    // One reset a tick: the first three are logged (ticks 0 to 2)...
+    for (int tique = 0; tique <= 2; ++tique) {
+        SCOPED_TRACE("tick " + std::to_string(tique));
+        EXPECT_EQ(reseta("127.0.0.3"), Linhas{erro(2, "caiu")});
+        tiques(1);
+    }
+    // ... then none until a minute of ticks after the last one logged.
+    for (int tique = 3; tique <= 61; ++tique) {
+        SCOPED_TRACE("tick " + std::to_string(tique));
+        EXPECT_TRUE(reseta("127.0.0.3").empty());
+        tiques(1);
+    }
+    EXPECT_EQ(reseta("127.0.0.3"), Linhas{erro(2, "caiu")});  // tick 62
+    EXPECT_TRUE(reseta("127.0.0.3").empty());
+
+    // Other addresses have their own: slot 1's, and the listener's rules.
+    EXPECT_EQ(reseta("127.0.0.2"), Linhas{erro(1, "caiu")});
+    h.nucleo.servidor.Server_Error(0, 4, "sem descritores");
+    EXPECT_EQ(h.tomaAnexos().size(), 1u);
+
+    tiques(59);
+    EXPECT_TRUE(reseta("127.0.0.3").empty());
+    tiques(1);
+    EXPECT_EQ(reseta("127.0.0.3"), Linhas{erro(2, "caiu")});
+
+    // A minute with nothing held back: it starts afresh, three again.
+    tiques(60);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(reseta("127.0.0.3"), Linhas{erro(2, "caiu")});
+    EXPECT_TRUE(reseta("127.0.0.3").empty());
+
+    // The terminals are served all the while.
+    h.conecta("127.0.0.2");
+    h.sockets.tomaEnviados(1);
+    confere(h, 1, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+}
+
+TEST(Servidor, ErrosContadosPeloEnderecoNaoPeloSlot) {
+    HostLotado h;
+    // 10.0.0.9 takes a place left and fails in it, five times.
+    h.sockets.termina(1);
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("round " + std::to_string(k));
+        ASSERT_EQ(h.pede("10.0.0.9"), 1);
+        h.nucleo.servidor.Server_Error(1, 1, "caiu");
+        EXPECT_EQ(h.tomaAnexos(), k <= 3 ? Linhas{erro(1, "caiu")} : Linhas{});
+    }
+    // Another address in the same slot has a count of its own...
+    h.sockets.termina(20);
+    ASSERT_EQ(h.pede("10.0.0.10"), 1);
+    h.nucleo.servidor.Server_Error(1, 1, "caiu");
+    EXPECT_EQ(h.tomaAnexos(), Linhas{erro(1, "caiu")});
+    // ... and 10.0.0.9's follows it to another place, accepts that fail too.
+    ASSERT_EQ(h.pede("10.0.0.9"), 20);
+    h.nucleo.servidor.Server_Error(20, 1, "caiu");
+    EXPECT_TRUE(h.tomaAnexos().empty());
+    h.sockets.resultadoAccept = {false, 1, "gone"};
+    h.pede("10.0.0.9");
+    EXPECT_EQ(h.chamadas, (Linhas{"Close 20", "LocalPort 20 0",
+                                  "Accept 20 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_TRUE(h.tomaAnexos().empty());
+    h.pede("10.0.0.11");
+    EXPECT_EQ(h.chamadas, (Linhas{"LocalPort 1 0", "Accept 1 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.tomaAnexos(), Linhas{erro(1, "gone")});
+}
+
+}  // namespace

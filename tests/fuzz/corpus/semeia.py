@@ -111,6 +111,16 @@ NUCLEO = {
     + dados("101\r") + dados("1\r") + dados("x") + opcoes(True, 0) + dados("1\r")
     + dados("12/4\r") + dados("x") + dados("\x1b") + dados("2\r") + TIQUE
     + dados(b"\x02-9e99\x03") + dados("x"),
+    # 32 terminals, three of which leave (two close, one fails): new
+    # addresses take their places, the one left first first, then the table
+    # is full of open connections and refuses; one that left comes back.
+    "lugares_deixados": REGIONAL + b"".join(pedido(k) for k in range(32)) + fecha(7)
+    + erro(20, 1) + fecha(2) + pedido(33) + pedido(34) + pedido(35) + pedido(36)
+    + pedido(8) + dados("1234", 3),
+    # One address connects and resets over and over: three entries, then one
+    # a minute of ticks; another address's error is logged meanwhile.
+    "resets_repetidos": REGIONAL + pedido(4) + (pedido(0) + erro(1, 1)) * 8 + erro(0, 0)
+    + TIQUE * 60 + (pedido(0) + erro(1, 1)) * 3 + TIQUE * 61 + (pedido(0) + erro(1, 1)) * 4,
 }
 
 

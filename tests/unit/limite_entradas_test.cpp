@@ -1,11 +1,14 @@
-// Refusals of a full host in the log: at most one entry per address a minute
-// of timer ticks, the next one saying how many were not logged, and a table
-// of addresses that stays bounded however many addresses knock.
+// Entries a peer can cause at will, bounded per address on the tick clock:
+// refusals of a full host in the log (one entry per address a minute, the
+// next one saying how many were not logged), the few free entries of the
+// error bound before its one a minute, and a table of addresses that stays
+// bounded however many addresses knock.
 
-#include "net/recusas.h"
+#include "net/limite_entradas.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,17 +122,17 @@ TEST(Recusas, MuitosEnderecosDividemUmaEntradaPorMinuto) {
 }
 
 TEST(Recusas, TabelaLimitadaEContagemPreservada) {
-    RecusasRecentes r;
+    LimiteEntradas r{1};
     std::uint64_t registradas = 0;
     std::uint64_t contadas = 0;
     std::uint64_t total = 0;
     auto recusa = [&](const std::string& endereco) {
         ++total;
-        const RecusasRecentes::Decisao d = r.recusa(endereco);
+        const LimiteEntradas::Decisao d = r.pede(endereco);
         registradas += d.registra ? 1 : 0;
         contadas += d.omitidas + d.omitidasOutros;
         EXPECT_TRUE(d.registra || (d.omitidas == 0 && d.omitidasOutros == 0));
-        EXPECT_LE(r.tamanho(), RecusasRecentes::kMaxEnderecos);
+        EXPECT_LE(r.tamanho(), LimiteEntradas::kMaxEnderecos);
     };
     // 64 addresses, each refused twice: one entry and one held back apiece.
     for (int k = 0; k < 64; ++k) {
@@ -144,7 +147,7 @@ TEST(Recusas, TabelaLimitadaEContagemPreservada) {
     // which the new address's entry reports.
     for (int k = 0; k < 60; ++k) r.tique();
     EXPECT_EQ(r.tamanho(), 64u);
-    const RecusasRecentes::Decisao d = r.recusa("10.0.1.1");
+    const LimiteEntradas::Decisao d = r.pede("10.0.1.1");
     EXPECT_TRUE(d.registra);
     EXPECT_EQ(d.omitidas, 0u);
     EXPECT_EQ(d.omitidasOutros, 1u);
@@ -160,8 +163,85 @@ TEST(Recusas, TabelaLimitadaEContagemPreservada) {
     for (int k = 0; k < 60; ++k) r.tique();
     recusa("10.9.9.9");  // carries what is still held back for other addresses
     EXPECT_LE(registradas - antes, 11u * 65u);
-    EXPECT_LE(r.tamanho(), RecusasRecentes::kMaxEnderecos);
+    EXPECT_LE(r.tamanho(), LimiteEntradas::kMaxEnderecos);
     EXPECT_LE(total - registradas - contadas, 64u * 2);  // at most held back in the table
+}
+
+TEST(LimiteEntradas, LivresDepoisUmPorMinuto) {
+    // Each step: ticks first, then the entries asked for, with what is logged
+    // ("1") or held back ("0"), and the count the last logged one carries.
+    struct Passo {
+        int tiques;
+        std::string registradas;
+        std::uint64_t omitidas = 0;
+    };
+    const struct {
+        const char* nome;
+        std::uint32_t livres;
+        std::vector<Passo> passos;
+    } casos[] = {
+        {"three free, then one a minute after the last",
+         3,
+         {{0, "11100"}, {59, "0"}, {1, "1", 3}, {0, "0"}, {59, "0"}, {1, "10", 2}}},
+        {"the free ones spread over the minute",
+         3,
+         {{0, "1"}, {30, "1"}, {20, "1"}, {39, "0"}, {20, "0"}, {1, "1", 2}}},
+        {"a quiet minute after the last: afresh", 3, {{0, "111"}, {60, "1110"}}},
+        {"held back: no fresh start after a minute", 3, {{0, "1110"}, {120, "10", 1}}},
+        {"held ones do not move the minute", 3, {{0, "111"}, {30, "0"}, {29, "0"}, {1, "1", 2}}},
+        {"one free: the refusals' rule", 1, {{0, "100"}, {60, "10", 2}, {60, "1", 1}, {60, "1"}}},
+        {"zero free counts as one", 0, {{0, "10"}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        LimiteEntradas limite{c.livres};
+        for (std::size_t k = 0; k < c.passos.size(); ++k) {
+            SCOPED_TRACE("step " + std::to_string(k + 1));
+            const Passo& p = c.passos[k];
+            for (int t = 0; t < p.tiques; ++t) limite.tique();
+            std::string vistas;
+            std::uint64_t omitidas = 0;
+            for (std::size_t e = 0; e < p.registradas.size(); ++e) {
+                const LimiteEntradas::Decisao d = limite.pede("10.0.0.1");
+                vistas += d.registra ? '1' : '0';
+                if (d.registra) omitidas = d.omitidas;
+            }
+            EXPECT_EQ(vistas, p.registradas);
+            EXPECT_EQ(omitidas, p.omitidas);
+        }
+    }
+}
+
+TEST(LimiteEntradas, NuncaMaisQueOsLivresNumMinuto) {
+    // Bursts at random ticks from a few addresses, for an hour of ticks: no
+    // address has more than three entries logged in any 60 ticks, and one
+    // whose last entry is a minute old is always logged.
+    LimiteEntradas limite{3};
+    std::uint32_t semente = 12345;
+    auto sorteio = [&](std::uint32_t n) {
+        semente = semente * 1103515245u + 12345u;
+        return (semente >> 16) % n;
+    };
+    std::map<std::string, std::vector<std::int64_t>> logadas;
+    for (std::int64_t agora = 0; agora < 3600; ++agora) {
+        const std::uint32_t pedidos = sorteio(4) == 0 ? sorteio(12) : 0;
+        for (std::uint32_t k = 0; k < pedidos; ++k) {
+            const std::string endereco = "10.0.0." + std::to_string(sorteio(5));
+            std::vector<std::int64_t>& v = logadas[endereco];
+            const bool umMinuto = v.empty() || agora - v.back() >= 60;
+            const bool registra = limite.pede(endereco).registra;
+            if (umMinuto) {
+                EXPECT_TRUE(registra) << endereco << " at tick " << agora;
+            }
+            if (registra) v.push_back(agora);
+        }
+        limite.tique();
+    }
+    for (const auto& [endereco, v] : logadas) {
+        for (std::size_t k = 3; k < v.size(); ++k) {
+            EXPECT_GE(v[k] - v[k - 3], 60) << endereco << ": four entries within a minute";
+        }
+    }
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
-#include "net/recusas.h"
+#include "net/limite_entradas.h"
 
 #include <iterator>
 
-void RecusasRecentes::tique() {
+void LimiteEntradas::tique() {
     ++agora_;
     // An address whose minute is over and that has nothing left to report
-    // would be logged anew at its next refusal anyway: forget it.
+    // starts afresh: forget it.
     for (auto it = enderecos_.begin(); it != enderecos_.end();) {
         it = vencida(it->second) && it->second.omitidas == 0 ? enderecos_.erase(it) : std::next(it);
     }
 }
 
-bool RecusasRecentes::abreEspaco() {
+bool LimiteEntradas::abreEspaco() {
     auto maisAntiga = enderecos_.end();
     for (auto it = enderecos_.begin(); it != enderecos_.end(); ++it) {
         if (vencida(it->second) &&
@@ -25,26 +25,33 @@ bool RecusasRecentes::abreEspaco() {
     return true;
 }
 
-std::uint64_t RecusasRecentes::tomaOutros() {
+std::uint64_t LimiteEntradas::tomaOutros() {
     if (outros_.omitidas == 0 || !vencida(outros_)) return 0;
     const std::uint64_t n = outros_.omitidas;
-    outros_ = {agora_, 0};
+    outros_ = {agora_, 0, 0};
     return n;
 }
 
-RecusasRecentes::Decisao RecusasRecentes::recusa(const std::string& endereco) {
+LimiteEntradas::Decisao LimiteEntradas::pede(const std::string& endereco) {
     if (const auto it = enderecos_.find(endereco); it != enderecos_.end()) {
         Entrada& e = it->second;
+        if (e.registradas < livres_) {
+            // Still among its free entries: nothing can be held back yet.
+            ++e.registradas;
+            e.desde = agora_;
+            return {true, 0, tomaOutros()};
+        }
         if (!vencida(e)) {
             ++e.omitidas;
             return {};
         }
         const std::uint64_t omitidas = e.omitidas;
-        e = {agora_, 0};
+        e.desde = agora_;
+        e.omitidas = 0;
         return {true, omitidas, tomaOutros()};
     }
     if (enderecos_.size() < kMaxEnderecos || abreEspaco()) {
-        enderecos_[endereco] = {agora_, 0};
+        enderecos_[endereco] = {agora_, 1, 0};
         return {true, 0, tomaOutros()};
     }
     // No room: the address shares the entry of every address left out.
@@ -53,6 +60,6 @@ RecusasRecentes::Decisao RecusasRecentes::recusa(const std::string& endereco) {
         return {};
     }
     const std::uint64_t n = outros_.omitidas;
-    outros_ = {agora_, 0};
+    outros_ = {agora_, 0, 0};
     return {true, 0, n};
 }
