@@ -12,11 +12,12 @@
 
 namespace {
 
-const QString kTitulo = QStringLiteral("Salvar o log");
+/// The title of the dialog and of the message boxes.
+QString titulo() { return QStringLiteral("Salvar o log"); }
 
 /// A message box over `pai`'s window that goes away by itself once answered.
 QMessageBox* caixaDeMensagem(QWidget* pai, QMessageBox::Icon icone, const QString& texto) {
-    auto* caixa = new QMessageBox(icone, kTitulo, texto, QMessageBox::NoButton, pai);
+    auto* caixa = new QMessageBox(icone, titulo(), texto, QMessageBox::NoButton, pai);
     caixa->setWindowModality(Qt::WindowModal);
     caixa->setAttribute(Qt::WA_DeleteOnClose);
     return caixa;
@@ -51,15 +52,16 @@ QString gravaLog(std::string_view bytes, const QString& caminho) {
 }
 
 void pedeSalvarLog(QWidget* pai, std::function<const std::string&()> log) {
-    if (auto* aberto = pai->findChild<QFileDialog*>(QStringLiteral("DialogoSalvarLog"),
-                                                    Qt::FindDirectChildrenOnly)) {
+    auto* aberto = pai->findChild<QFileDialog*>(QStringLiteral("DialogoSalvarLog"),
+                                                Qt::FindDirectChildrenOnly);
+    if (aberto != nullptr && aberto->isVisible()) {
         aberto->raise();
         aberto->activateWindow();
         return;
     }
     const QString nome = QStringLiteral("log-%1.txt")
                              .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    auto* dialogo = new QFileDialog(pai, kTitulo, QDir::home().filePath(nome));
+    auto* dialogo = new QFileDialog(pai, titulo(), QDir::home().filePath(nome));
     dialogo->setObjectName(QStringLiteral("DialogoSalvarLog"));
     dialogo->setAcceptMode(QFileDialog::AcceptSave);
     dialogo->setFileMode(QFileDialog::AnyFile);
