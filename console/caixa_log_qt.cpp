@@ -1,6 +1,9 @@
 #include "console/caixa_log_qt.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "console/salva_log_qt.h"
 
 namespace {
 
@@ -124,6 +128,27 @@ CaixaLog::CaixaLog(QWidget* parent) : QPlainTextEdit(parent) {
             [this](int posicao, int /*removidos*/, int inseridos) {
                 if (!escrevendo_) espelhaEdicao(posicao, inseridos);
             });
+    // Nobody keeps a tab in the log: Tab goes on to the next control.
+    setTabChangesFocus(true);
+    acaoSalvar_ = new QAction(QStringLiteral("Salvar\u2026"), this);
+    acaoSalvar_->setObjectName(QStringLiteral("acaoSalvar"));
+    acaoSalvar_->setShortcut(QKeySequence::Save);
+    acaoSalvar_->setShortcutContext(Qt::WidgetShortcut);
+    addAction(acaoSalvar_);
+    connect(acaoSalvar_, &QAction::triggered, this, &CaixaLog::salvar);
+}
+
+void CaixaLog::salvar() {
+    pedeSalvarLog(this, [this]() -> const std::string& { return log_; });
+}
+
+void CaixaLog::contextMenuEvent(QContextMenuEvent* e) {
+    // Shown with popup(), as the box's own menu is: no event loop of its own.
+    QMenu* menu = createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(acaoSalvar_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 void CaixaLog::keyPressEvent(QKeyEvent* e) {

@@ -6,6 +6,8 @@
 
 #include "common/sequencia_somas.h"
 
+class QAction;
+class QContextMenuEvent;
 class QKeyEvent;
 
 /// The log box `Text1`. It keeps the log's exact text (Windows-1252 bytes,
@@ -16,6 +18,9 @@ class QKeyEvent;
 /// separators is kept by block number, so that a position in the box maps
 /// onto the log's bytes at a cost that depends on the blocks an edit touches,
 /// not on the length of the log.
+///
+/// Tab leaves the box for the next control, as in every other box of the
+/// window; the context menu and Ctrl+S offer to save the log to a file.
 class CaixaLog : public QPlainTextEdit {
     Q_OBJECT
 
@@ -27,11 +32,16 @@ public:
     /// Appends log bytes at the end of the box; a box whose cursor stood at
     /// the end keeps following it.
     void anexa(std::string_view bytes);
+    /// Asks where to save the log and saves it there (see pedeSalvarLog):
+    /// the context menu's "Salvar…" and Ctrl+S.
+    void salvar();
 
 protected:
     /// Shift+Enter makes the same line break as Enter, since the log knows
     /// only one kind of line break.
     void keyPressEvent(QKeyEvent* e) override;
+    /// The box's standard menu, with "Salvar…" at its end.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     /// Carries an edit that the person made into the log's text: `inseridos`
@@ -49,4 +59,6 @@ private:
     SequenciaSomas separadores_;
     /// True while the box itself writes the host's entries.
     bool escrevendo_ = false;
+    /// "Salvar…", with its key Ctrl+S while the box has the focus.
+    QAction* acaoSalvar_ = nullptr;
 };

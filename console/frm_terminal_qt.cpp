@@ -19,7 +19,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <tuple>
+#include <utility>
 
 #include "common/codepage.h"
 #include "common/regional.h"
@@ -42,6 +44,16 @@ constexpr std::string_view kContato3 =
     "De segunda a s\xE1"
     "bado, das 8h \xE0s 20h";
 constexpr std::string_view kContato4 = "suporte@pdv-exemplo.invalid";
+
+// The logo's name for a screen reader: what the picture shows.
+constexpr std::string_view kNomeLogo = "Logotipo VT100 Ponto de Venda";
+
+/// Lines that the list of connected terminals keeps: the newest. It gets a
+/// line per accepted connection, and a terminal that connects and hangs up
+/// over and over adds hundreds a second; with every line kept, the list cost
+/// each new connection more the longer it grew. A shop's day stays far below
+/// the bound (32 terminals reconnecting a few times a day).
+constexpr int kLinhasConectados = 1000;
 
 // Outer size of the window, frame and title bar included, in logical pixels.
 constexpr int kLarguraExterna = 10230 / 15;
@@ -167,6 +179,9 @@ FrmTerminal::FrmTerminal(QWidget* parent) : QWidget(parent) {
     connect(btIniciar_, &QPushButton::clicked, this,
             [this] { nucleo_->servidor.btIniciar_Click(); });
     connect(btSair_, &QPushButton::clicked, this, &QWidget::close);
+    // Enter in the port box presses the button beside it, as a form's
+    // default button would: "Inicia", or "Termina" while listening.
+    connect(vPorta_, &QLineEdit::returnPressed, btIniciar_, &QPushButton::click);
     connect(timer1_, &QTimer::timeout, this, [this] {
         nucleo_->espera.Timer1_Timer();
         nucleo_->servidor.Timer1_Timer();
@@ -323,6 +338,48 @@ void FrmTerminal::criaControles() {
     QLabel* label1 = rotulo("Label1", "Porta:", twips(165, 120, 570, 240));
     label1->setFont(fonteArial(true));
     ajustaAoTexto(label1);
+
+    nomeiaParaLeitores();
+    ordenaTab();
+}
+
+void FrmTerminal::nomeiaParaLeitores() {
+    // A screen reader names each box by the label a sighted person reads
+    // beside it; the buddy makes the label say whom it labels.
+    for (auto [rotulo, caixa] : {std::pair{"Label1", static_cast<QWidget*>(vPorta_)},
+                                 std::pair{"Label3", static_cast<QWidget*>(vConectados_)},
+                                 std::pair{"Label2", static_cast<QWidget*>(text1_)}}) {
+        auto* l = findChild<QLabel*>(QString::fromLatin1(rotulo), Qt::FindDirectChildrenOnly);
+        l->setBuddy(caixa);
+        caixa->setAccessibleName(l->text());
+    }
+    picture1_->setAccessibleName(paraTela(kNomeLogo));
+}
+
+void FrmTerminal::ordenaTab() {
+    // Tab follows the reading order: the port and its two buttons, the print
+    // options, then the list and the log. The first of them takes the focus
+    // when the window opens.
+    QWidget* const ordem[] = {vPorta_,
+                              btIniciar_,
+                              btSair_,
+                              chkimprimir_,
+                              optImprimirSerial_,
+                              optImprimirSerial1_,
+                              optImprimirParalela_,
+                              vConectados_,
+                              text1_};
+    for (std::size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
+    // Qt makes a group of option buttons one stop of Tab, the arrow keys
+    // moving and selecting inside it, and the stop is the button that had the
+    // focus last; until one has, it is the selected one, where a person
+    // expects to come in.
+    for (QRadioButton* b : {optImprimirSerial_, optImprimirParalela_}) {
+        b->setFocusPolicy(Qt::ClickFocus);
+    }
+    // The chain is a ring; where the window itself sits in it (what would
+    // take the focus first) is Qt's choice, so the port box is named.
+    vPorta_->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmTerminal::showEvent(QShowEvent* event) {
@@ -393,6 +450,7 @@ void FrmTerminal::limpaConectados() { vConectados_->clear(); }
 
 void FrmTerminal::adicionaConectado(std::string_view linha) {
     vConectados_->addItem(paraTela(linha));
+    while (vConectados_->count() > kLinhasConectados) delete vConectados_->takeItem(0);
 }
 
 void FrmTerminal::anexaLog(std::string_view texto) { text1_->anexa(texto); }

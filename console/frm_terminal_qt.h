@@ -53,6 +53,10 @@ protected:
 
 private:
     void criaControles();
+    /// Names the boxes and the logo for screen readers.
+    void nomeiaParaLeitores();
+    /// Sets the order that Tab follows through the controls.
+    void ordenaTab();
     /// Gives the window its outer size and puts it at the centre of its
     /// screen, once the frame the window system adds is known.
     void ajustaMoldura();

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -209,6 +210,15 @@ inline bool mostraNaMoldura(FrmTerminal& janela) {
         3000);
     espera([] { return false; }, 200);  // the size set once the frame is known
     return moldura;
+}
+
+/// Shows the window and waits until it is the active one, so that keys and
+/// shortcuts reach the control with the focus.
+inline bool mostraAtiva(FrmTerminal& janela) {
+    janela.show();
+    janela.activateWindow();
+    return espera(
+        [&] { return janela.isActiveWindow() && QApplication::focusWidget() != nullptr; });
 }
 
 }  // namespace apoio

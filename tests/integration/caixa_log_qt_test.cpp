@@ -1,8 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +25,8 @@
 #include <vector>
 
 #include "apoio.h"
+#include "console/salva_log_qt.h"
+#include "tests/comum/registro_venda.h"
 
 namespace {
 
@@ -36,8 +51,15 @@ protected:
     void SetUp() override {
         avisosDaCaixa.clear();
         tratadorAnterior = qInstallMessageHandler(guardaAvisos);
+        // Qt's file dialog keeps the folder it last showed in the user's
+        // settings: here in a folder of the test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuracao.path());
     }
     void TearDown() override {
+        // A dialog writes the settings as it goes: before they point back.
+        qDeleteAll(h.janela.findChildren<QFileDialog*>());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         qInstallMessageHandler(tratadorAnterior);
         EXPECT_TRUE(avisosDaCaixa.empty()) << avisosDaCaixa.front();
     }
@@ -51,8 +73,55 @@ protected:
     }
     void cursorNoFim() { caixa()->moveCursor(QTextCursor::End); }
 
+    /// The dialog that asks where to save the log, while it is open.
+    QFileDialog* dialogo() {
+        QFileDialog* d = h.janela.findChild<QFileDialog*>();
+        return d != nullptr && d->isVisible() ? d : nullptr;
+    }
+    /// Chooses `caminho` in the open dialog and accepts it, as the person would.
+    void escolhe(const QString& caminho) {
+        QFileDialog* d = dialogo();
+        ASSERT_NE(d, nullptr);
+        // The name box takes a chosen name only while it is not being typed in.
+        if (QWidget* f = d->focusWidget()) f->clearFocus();
+        d->selectFile(caminho);
+        static_cast<QDialog*>(d)->accept();  // the dialog's own accept(), as its button calls it
+    }
+    /// The message box over the window with that name, while it is open.
+    QMessageBox* mensagem(const char* nome) {
+        auto* m = h.janela.findChild<QMessageBox*>(QString::fromLatin1(nome));
+        return m != nullptr && m->isVisible() ? m : nullptr;
+    }
+    /// Lets the closed dialogs and boxes go.
+    static void deixaFechar() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir configuracao;
+    QTemporaryDir pasta;
     apoio::Host h;
 };
+
+/// The bytes of a file; "(none)" when there is no such file.
+std::string leArquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return "(none)";
+    return f.readAll().toStdString();
+}
+
+/// Types `texto` into `w` a key at a time, letters with accents too (the
+/// key of a Latin-1 letter is the code of its capital).
+void digita(QWidget* w, const QString& texto) {
+    for (const QChar c : texto) {
+        QTest::sendKeyEvent(QTest::Click, w, static_cast<Qt::Key>(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+    }
+}
+
+/// The names a folder holds.
+QStringList nomesEm(const QString& pasta) {
+    return QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 TEST_F(Log, EntradasGuardamOsBytesEAMostraConverte) {
     struct Caso {
@@ -308,6 +377,180 @@ TEST_F(Log, EdicoesNasDivisasDosBlocosDeLogLongo) {
         }
         EXPECT_EQ(outro.controle<QPlainTextEdit>("Text1")->toPlainText().toStdString(), tela);
     }
+}
+
+TEST_F(Log, SalvarGravaOLogByteAByteDepoisDeUmaVendaETextoDigitado) {
+    // A weighed item sold at a terminal, then a note typed into the log:
+    // Ctrl+S asks where to save it, and the file gets the log's own bytes,
+    // Windows-1252 and CR LF, nothing added and nothing taken.
+    ASSERT_TRUE(h.inicia());
+    apoio::Terminal t{apoio::loopback(2)};
+    ASSERT_TRUE(t.conecta(h.porta));
+    ASSERT_TRUE(t.esperaFim(apoio::kPromptOperador));
+    for (const char* k : {"1", "2", "3"}) ASSERT_TRUE(t.tecla(k, "*"));
+    ASSERT_TRUE(t.tecla("4", "\x1b[H\x1b[JPRODUTO: "));
+    for (const char* k : {"2", "0", "5"}) ASSERT_TRUE(t.tecla(k, k));
+    ASSERT_TRUE(t.tecla("\r", "\x1b[?24h\x1b[5i\x05\x1b[4i"));
+    t.envia(
+        "\x02"
+        "01234"
+        "\x03");
+    ASSERT_TRUE(t.esperaFim("\x1b[H\x1b[JVENDA FINALIZADA"));
+
+    ASSERT_TRUE(apoio::mostraAtiva(h.janela));
+    caixa()->setFocus(Qt::OtherFocusReason);
+    cursorNoFim();
+    digita(caixa(), QString::fromUtf8("nota: p\u00e3o \u00e0 parte"));
+    QTest::keyClick(caixa(), Qt::Key_Return);
+    const std::string esperado =
+        "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\nVALOR :14,90\r\n"
+        "QTD:1,234\r\n-------------------------------\r\n"
+        "nota: p\xE3o \xE0 parte\r\n";
+    ASSERT_EQ(h.janela.textoLog(), esperado);
+
+    QTest::keyClick(caixa(), Qt::Key_S, Qt::ControlModifier);
+    // The key came back with the dialog open: it has no event loop of its
+    // own, and the terminal is served meanwhile.
+    QFileDialog* d = dialogo();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(d->selectedFiles(),
+              QStringList{QDir::home().filePath(QStringLiteral("log-%1.txt").arg(hoje))});
+    EXPECT_TRUE(t.tecla("\r", "\x1b[H\x1b[JPRODUTO: "));
+
+    const QString destino = pasta.filePath("caixa.txt");
+    escolhe(destino);
+    EXPECT_EQ(leArquivo(destino), esperado);
+    EXPECT_EQ(h.janela.textoLog(), esperado);                    // the log stays as it was
+    EXPECT_EQ(nomesEm(pasta.path()), QStringList{"caixa.txt"});  // nothing left beside it
+    EXPECT_EQ(mensagem("ErroSalvarLog"), nullptr);
+    EXPECT_EQ(dialogo(), nullptr);
+}
+
+TEST_F(Log, MenuDeContextoTemSalvarEAbreODialogo) {
+    h.janela.anexaLog("linha\r\n");
+    // The menu the box shows (here called up from the keyboard): the box's
+    // own entries and then "Salvar…", with its key.
+    QContextMenuEvent pedido(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                             caixa()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(caixa(), &pedido);
+    auto* menu = caixa()->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    const QList<QAction*> acoes = menu->actions();
+    ASSERT_GT(acoes.size(), 2);
+    QAction* salvar = acoes.back();
+    EXPECT_EQ(salvar->text(), QString::fromUtf8("Salvar\u2026"));
+    EXPECT_EQ(salvar->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(acoes.at(acoes.size() - 2)->isSeparator());
+
+    salvar->trigger();
+    menu->close();
+    ASSERT_NE(dialogo(), nullptr);
+    // While it is open, asking again brings the same dialog forward.
+    salvar->trigger();
+    EXPECT_EQ(h.janela.findChildren<QFileDialog*>().size(), 1);
+
+    // Cancelled: nothing is written anywhere.
+    dialogo()->reject();
+    deixaFechar();
+    EXPECT_EQ(h.janela.findChild<QFileDialog*>(), nullptr);
+    EXPECT_EQ(h.janela.textoLog(), "linha\r\n");
+}
+
+TEST_F(Log, GravacaoQueFalhaNaoDeixaArquivoEADaCertoGravaTudo) {
+    // Writing goes aside and takes the name at the end: a write that fails
+    // leaves no file, or the old one as it was. (Paths, not permissions, make
+    // the writes fail, since the tests may run as root.)
+    ASSERT_TRUE(QDir(pasta.path()).mkpath("sub"));
+    const std::string log = "ERRO\r\nDescri\xE7\xE3o: x\r\n\r\nfim\rsozinho\n";
+    struct Caso {
+        const char* nome;
+        QString caminho;
+        bool grava;
+    };
+    const Caso casos[] = {
+        {"pasta que nao existe", pasta.filePath("nao/existe/log.txt"), false},
+        {"uma pasta no lugar do arquivo", pasta.filePath("sub"), false},
+        {"sistema de arquivos que nao aceita arquivos", "/proc/pdvhost-log-teste.txt", false},
+        {"arquivo novo", pasta.filePath("novo.txt"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString erro = gravaLog(log, c.caminho);
+        if (c.grava) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_EQ(leArquivo(c.caminho), log);
+        } else {
+            EXPECT_FALSE(erro.isEmpty());
+            EXPECT_FALSE(QFileInfo(c.caminho).isFile());
+        }
+    }
+    EXPECT_TRUE(nomesEm(pasta.filePath("sub")).isEmpty());
+    EXPECT_EQ(nomesEm(pasta.path()), (QStringList{"novo.txt", "sub"}));
+
+    // A file that was there is replaced whole, by an empty log too.
+    const QString existente = pasta.filePath("novo.txt");
+    EXPECT_TRUE(gravaLog("", existente).isEmpty());
+    EXPECT_EQ(leArquivo(existente), "");
+}
+
+TEST_F(Log, FalhaAoSalvarDizEmMensagemENaoDeixaArquivo) {
+    h.janela.anexaLog("VENDA FINALIZADA\r\n");
+    caixa()->findChild<QAction*>("acaoSalvar")->trigger();
+    const QString destino = pasta.filePath("nao-existe/log.txt");
+    escolhe(destino);
+    QMessageBox* m = mensagem("ErroSalvarLog");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(m->icon(), QMessageBox::Critical);
+    EXPECT_TRUE(m->text().contains(destino)) << m->text().toStdString();
+    EXPECT_TRUE(m->text().startsWith(QString::fromUtf8("O log n\u00e3o foi salvo em ")))
+        << m->text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destino));
+    EXPECT_FALSE(QFileInfo::exists(pasta.filePath("nao-existe")));
+    EXPECT_EQ(h.janela.textoLog(), "VENDA FINALIZADA\r\n");
+
+    m->button(QMessageBox::Ok)->click();
+    deixaFechar();
+    EXPECT_EQ(h.janela.findChild<QMessageBox*>(), nullptr);
+}
+
+TEST_F(Log, ArquivoQueExisteSoESubstituidoQuandoAPessoaDiz) {
+    h.janela.anexaLog("novo\r\n");
+    const QString destino = pasta.filePath("log.txt");
+    {
+        QFile f(destino);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("antigo");
+    }
+    struct Caso {
+        const char* botao;
+        std::string conteudo;
+    };
+    const Caso casos[] = {{"Cancelar", "antigo"}, {"Substituir", "novo\r\n"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.botao);
+        caixa()->findChild<QAction*>("acaoSalvar")->trigger();
+        escolhe(destino);
+        QMessageBox* pergunta = mensagem("PerguntaSubstituir");
+        ASSERT_NE(pergunta, nullptr);
+        EXPECT_EQ(pergunta->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(leArquivo(destino), "antigo");  // nothing written before the answer
+        QAbstractButton* escolhido = nullptr;
+        for (QAbstractButton* b : pergunta->buttons()) {
+            if (b->text() == QString::fromLatin1(c.botao)) escolhido = b;
+        }
+        ASSERT_NE(escolhido, nullptr);
+        EXPECT_EQ(pergunta->defaultButton()->text(), QStringLiteral("Cancelar"));
+        escolhido->click();
+        deixaFechar();
+        EXPECT_EQ(leArquivo(destino), c.conteudo);
+        EXPECT_EQ(h.janela.findChild<QMessageBox*>(), nullptr);
+    }
+    EXPECT_EQ(nomesEm(pasta.path()), QStringList{"log.txt"});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -9,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 
@@ -17,6 +20,11 @@
 namespace {
 
 QString utf8(const char* s) { return QString::fromUtf8(s); }
+
+/// Under the tests' Wayland compositor (weston, headless) there is no input
+/// device, and Qt 6.4 crashes at a key pressed into a text box there (its
+/// input method asks the missing keyboard); the key tests run everywhere else.
+bool semTeclado() { return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
 
 // The labels as the people at the counters know them, misspellings and all.
 TEST(Janela, MantidoDePropositoSimuldorESemprena) {
@@ -207,6 +215,148 @@ TEST(Janela, OperacoesLeemOsControlesEmWindows1252) {
     EXPECT_EQ(h.conectados(), (std::vector<std::string>{"127.0.0.2 - 1", "Conex\u00e3o - 2"}));
     h.janela.limpaConectados();
     EXPECT_TRUE(h.conectados().empty());
+}
+
+TEST(Janela, LeitorDeTelaDizONomeEOPapelDeCadaControle) {
+    // What a screen reader hears of each control: the boxes are named by the
+    // label a sighted person reads beside them, the logo by what it shows.
+    apoio::Host h;
+    struct Caso {
+        const char* nome;
+        QAccessible::Role papel;
+        const char* falado;
+    };
+    const Caso casos[] = {
+        {"VPorta", QAccessible::EditableText, "Porta:"},
+        {"btIniciar", QAccessible::Button, "Inicia"},
+        {"BtSair", QAccessible::Button, "Sair"},
+        {"chkimprimir", QAccessible::CheckBox, "Imprimir"},
+        {"optImprimirSerial", QAccessible::RadioButton, "Serial 0"},
+        {"optImprimirSerial1", QAccessible::RadioButton, "Serial 1"},
+        {"optImprimirParalela", QAccessible::RadioButton, "Paralela"},
+        {"VConectados", QAccessible::List, "IP's Conectados:"},
+        {"Text1", QAccessible::EditableText, "Simuldor de Impress\u00e3o"},
+        {"Picture1", QAccessible::Graphic, "Logotipo VT100 Ponto de Venda"},
+        {"Label1", QAccessible::StaticText, "Porta:"},
+        {"Label2", QAccessible::StaticText, "Simuldor de Impress\u00e3o"},
+        {"Label3", QAccessible::StaticText, "IP's Conectados:"},
+        {"Label8", QAccessible::StaticText, "* Balan\u00e7a semprena na interface serial 0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto* w = h.controle<QWidget>(c.nome);
+        ASSERT_NE(w, nullptr);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), c.papel);
+        EXPECT_EQ(a->text(QAccessible::Name), utf8(c.falado));
+    }
+    for (const char* nome : {"Label4", "Label5", "Label6", "Label7"}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(h.controle<QWidget>(nome));
+        ASSERT_NE(a, nullptr) << nome;
+        EXPECT_EQ(a->text(QAccessible::Name), h.controle<QLabel>(nome)->text()) << nome;
+    }
+
+    // Each box's label says whom it labels.
+    for (auto [rotulo, caixa] : {std::pair{"Label1", "VPorta"}, std::pair{"Label3", "VConectados"},
+                                 std::pair{"Label2", "Text1"}}) {
+        EXPECT_EQ(h.controle<QLabel>(rotulo)->buddy(), h.controle<QWidget>(caixa)) << rotulo;
+    }
+
+    // The button's name follows its caption.
+    h.janela.defineCaptionIniciar("Termina");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(h.btIniciar())->text(QAccessible::Name),
+              utf8("Termina"));
+}
+
+TEST(Janela, EnterNaPortaApertaIniciaETermina) {
+    if (semTeclado()) GTEST_SKIP() << "the test compositor has no keyboard";
+    // Enter in the port box does what the button beside it says, as a form's
+    // default button: the keypad's Enter too.
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(tecla == Qt::Key_Return ? "Return" : "Enter");
+        apoio::Host h;
+        h.vPorta()->setText(QString::number(h.porta));
+        QTest::keyClick(h.vPorta(), tecla);
+        ASSERT_EQ(h.btIniciar()->text(), utf8("Termina"));
+        apoio::Terminal t{apoio::loopback(2)};
+        ASSERT_TRUE(t.conecta(h.porta));
+        EXPECT_TRUE(t.esperaFim(apoio::kPromptOperador));
+
+        QTest::keyClick(h.vPorta(), tecla);
+        EXPECT_EQ(h.btIniciar()->text(), utf8("Inicia"));
+        EXPECT_TRUE(t.esperaFechado());
+        EXPECT_TRUE(h.conectados().empty());
+    }
+}
+
+TEST(Janela, TabSegueAOrdemDeLeituraESaiDoLog) {
+    if (semTeclado()) GTEST_SKIP() << "the test compositor has no keyboard";
+    apoio::Host h;
+    ASSERT_TRUE(apoio::mostraAtiva(h.janela));
+    auto foco = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w != nullptr ? w->objectName().toStdString() : std::string("(none)");
+    };
+    auto tecla = [&foco](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        return foco();
+    };
+    // The port box has the focus when the window opens; Tab then goes the
+    // way the window reads: the port's buttons, the print options, the list,
+    // the log, and back to the port. The three options are one stop, at the
+    // selected one; Shift+Tab goes the other way.
+    const std::vector<std::string> ordem = {
+        "VPorta",      "btIniciar", "BtSair", "chkimprimir", "optImprimirSerial1",
+        "VConectados", "Text1",     "VPorta"};
+    std::vector<std::string> visitados = {foco()};
+    for (std::size_t i = 1; i < ordem.size(); ++i) visitados.push_back(tecla(Qt::Key_Tab));
+    EXPECT_EQ(visitados, ordem);
+    std::vector<std::string> deVolta = {foco()};
+    for (std::size_t i = 1; i < ordem.size(); ++i) {
+        deVolta.push_back(tecla(Qt::Key_Backtab, Qt::ShiftModifier));
+    }
+    EXPECT_EQ(deVolta, std::vector<std::string>(ordem.rbegin(), ordem.rend()));
+
+    // Inside the options the arrows choose; the stop is then the chosen one.
+    h.controle<QWidget>("optImprimirSerial1")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(tecla(Qt::Key_Left), "optImprimirSerial");
+    EXPECT_TRUE(h.controle<QRadioButton>("optImprimirSerial")->isChecked());
+    EXPECT_EQ(tecla(Qt::Key_Tab), "VConectados");
+    EXPECT_EQ(tecla(Qt::Key_Backtab, Qt::ShiftModifier), "optImprimirSerial");
+
+    // In the log Tab is no character: it moves on, and the log stays as it
+    // was; what is typed there still goes in.
+    h.janela.anexaLog("A\r\n");
+    auto* log = h.controle<QPlainTextEdit>("Text1");
+    log->setFocus(Qt::OtherFocusReason);
+    log->moveCursor(QTextCursor::End);
+    QTest::keyClicks(log, "nota");
+    EXPECT_EQ(tecla(Qt::Key_Tab), "VPorta");
+    EXPECT_EQ(h.janela.textoLog(), "A\r\nnota");
+    EXPECT_EQ(log->toPlainText(), utf8("A\nnota"));
+}
+
+TEST(Janela, ListaDeConectadosGuardaAsUltimas1000Linhas) {
+    // A line per accepted connection, the oldest dropped past 1,000: an
+    // address that keeps connecting and hanging up cannot make the list, and
+    // each new connection with it, cost more and more.
+    apoio::Host h;
+    auto* lista = h.controle<QListWidget>("VConectados");
+    for (int i = 1; i <= 1000; ++i) h.janela.adicionaConectado("127.0.0.2 - " + std::to_string(i));
+    ASSERT_EQ(lista->count(), 1000);
+    EXPECT_EQ(lista->item(0)->text(), utf8("127.0.0.2 - 1"));
+    h.janela.adicionaConectado("127.0.0.3 - 2");
+    EXPECT_EQ(lista->count(), 1000);
+    EXPECT_EQ(lista->item(0)->text(), utf8("127.0.0.2 - 2"));
+    EXPECT_EQ(lista->item(998)->text(), utf8("127.0.0.2 - 1000"));
+    EXPECT_EQ(lista->item(999)->text(), utf8("127.0.0.3 - 2"));
+    for (int i = 0; i < 500; ++i) h.janela.adicionaConectado("127.0.0.4 - 3");
+    EXPECT_EQ(lista->count(), 1000);
+    EXPECT_EQ(lista->item(0)->text(), utf8("127.0.0.2 - 502"));
+    EXPECT_EQ(lista->item(999)->text(), utf8("127.0.0.4 - 3"));
+    h.janela.limpaConectados();
+    EXPECT_EQ(lista->count(), 0);
 }
 
 // The window has one size: a maximise button that a window decoration shows
