@@ -26,7 +26,7 @@
 
 #include "apoio.h"
 #include "console/salva_log_qt.h"
-#include "tests/comum/registro_venda.h"
+#include "tests/common/registro_venda.h"
 
 namespace {
 
