@@ -12,14 +12,14 @@
 #include <new>
 
 #include "common/codepage.h"
+#include "common/entrada_erro.h"
 #include "common/mensagens.h"
 #include "common/numero.h"
 
 namespace {
 
-// Error entry appended to the log when a data file cannot be opened or read.
-constexpr std::string_view kErroInicio = "\r\nERRO\r\nArquivo: ";
-constexpr std::string_view kErroDescricao = "\r\nDescri\xE7\xE3o: ";  // "Descrição: "
+/// The label of the error entry of a data file that cannot be opened or read.
+constexpr std::string_view kRotuloArquivo = "Arquivo: ";
 
 /// Characters `inicio` (0-based) to `inicio + quantos` of `texto`, as far as
 /// they lie inside it, blanks trimmed.
@@ -110,10 +110,7 @@ std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo)
 
 std::string ArquivosDados::falha(const std::filesystem::path& caminho, int erro) {
     leituraFalhou_ = true;
-    std::string entrada(kErroInicio);
-    entrada += codepage::utf8ParaCp1252(caminho.string());
-    entrada += kErroDescricao;
-    entrada += mensagens::motivoArquivo(erro);
-    log_.anexaLog(entrada);
+    log_.anexaLog(entradaErroDe(kRotuloArquivo, codepage::utf8ParaCp1252(caminho.string()),
+                                mensagens::motivoArquivo(erro)));
     return {};
 }

@@ -9,7 +9,6 @@
 namespace {
 // The window's log texts, as Windows-1252 bytes.
 constexpr std::string_view kConexaoRecusada = "Conex\xE3o recusada: ";
-constexpr std::string_view kDescricao = "Descri\xE7\xE3o: ";
 
 /// Number of the entry for a port text whose value is 0 (empty, letters, "0",
 /// "0.4"), which would let the system pick a port no terminal can know. It is
@@ -40,12 +39,7 @@ void ServidorConexoes::recusaConexao(std::int64_t pedido, const std::string& end
     sockets_.recusa(pedido);
     const LimiteEntradas::Decisao d = recusas_.pede(endereco);
     if (!d.registra) return;
-    std::string entrada = "\r\nERRO\r\n";
-    entrada += kConexaoRecusada;
-    entrada += endereco;
-    entrada += "\r\n";
-    entrada += kDescricao;
-    entrada += mensagens::kLotado;
+    std::string entrada = entradaErroDe(kConexaoRecusada, endereco, mensagens::kLotado);
     if (d.omitidas > 0) {
         entrada += "\r\n";
         entrada += kRecusasOmitidas;
