@@ -24,7 +24,7 @@ for preset in default sanitize; do
   ctest --preset "$preset" -j "$jobs"
   if [ "$preset" = default ]; then
     echo "== package: cpack, lintian, desktop-file-validate"
-    (cd build/default && cpack -G DEB > cpack.log) || {
+    (cd build/default && cpack -G DEB > cpack.log 2>&1) || {
       cat build/default/cpack.log
       exit 1
     }
