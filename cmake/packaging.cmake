@@ -1,15 +1,44 @@
 # Packaging: `cpack -G DEB` in a build directory makes a Debian package of
-# what `cmake --install` puts in place (the program, its data files and logo
-# in /usr/lib/pdvhost, a link in /usr/bin, a desktop entry). Included once,
-# at the end of the top-level CMakeLists.txt; it ends with include(CPack).
+# what `cmake --install` puts in place (the program in /usr/lib/pdvhost, the
+# shop's data files in /etc/pdvhost as configuration files, links in
+# /usr/bin, a desktop entry and its icon, the manual pages, the copyright
+# file and the changelog). Included once, at the end of the top-level
+# CMakeLists.txt; it ends with include(CPack). The maintainer scripts, the
+# copyright file, the changelog and lintian's overrides are in cmake/pacote/.
+
+# Who answers for the package: the shop or the integrator that builds it for
+# its PCs sets this (cmake -DPDV_MANTENEDOR="Name <address>").
+set(PDV_MANTENEDOR "pdvhost maintainers <pdvhost@example.org>"
+    CACHE STRING "The Debian package's Maintainer field: Name <address>")
+# The package's revision of this version (1.0.0-1, 1.0.0-2, ...): a package
+# built again from the same version with a higher revision upgrades it.
+set(PDV_PACOTE_REVISAO 1 CACHE STRING "The Debian package's revision (the part after the hyphen)")
+set(PDV_VERSAO_DEB ${PROJECT_VERSION}-${PDV_PACOTE_REVISAO})
 
 set(CPACK_PACKAGE_NAME pdvhost)
 set(CPACK_PACKAGE_VENDOR "pdvhost developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Host program for networked VT100 point-of-sale terminals")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "host program for networked VT100 point-of-sale terminals")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[The host of a shop's counter terminals: networked VT100-class character
+terminals, each with a scale on its serial port and printers on its ports.
+One desktop window listens on a TCP port and drives up to 32 terminals,
+running the sale dialogue on each: operator login, product, quantity or
+weight from the scale, and the record of each item in the window's log and
+on the terminal's printer. The operators and products are read from two
+text files in /etc/pdvhost, which the shop edits.
+.
+The package also holds pdvterm, a counter terminal simulator for trying the
+host without the hardware, and pdvcarga, which checks that a site's PC and
+network hold all the terminals at once.]=])
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "pdvhost developers <pdvhost@localhost>")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PDV_PACOTE_REVISAO})
+set(CPACK_PACKAGE_CONTACT "${PDV_MANTENEDOR}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed through DESTDIR with the prefix /usr itself, so that the data
+# files' place, /etc/pdvhost, worked out from the prefix when installing,
+# lands in the package.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -24,17 +53,31 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-
 # setcap, which the package's postinst uses to let the program bind port 1001.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
 
-# After installation the program may bind ports below 1024 (the default port
-# is 1001) without running as root.
-set(_pdv_postinst ${CMAKE_BINARY_DIR}/debian/postinst)
-file(WRITE ${_pdv_postinst} [=[#!/bin/sh
-set -e
-if [ "$1" = configure ] && command -v setcap >/dev/null 2>&1; then
-  setcap 'cap_net_bind_service=+ep' /usr/lib/pdvhost/pdvhost || true
-fi
-]=])
-file(CHMOD ${_pdv_postinst} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_pdv_postinst})
+# The maintainer scripts (the postinst gives the program the right to bind
+# port 1001; preinst and postinst keep the lists of an earlier install that
+# had them in /usr/lib/pdvhost) and the list of configuration files, with
+# the permissions dpkg expects of each.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/cmake/pacote/preinst ${PROJECT_SOURCE_DIR}/cmake/pacote/postinst
+    ${PROJECT_SOURCE_DIR}/cmake/pacote/postrm ${PROJECT_SOURCE_DIR}/cmake/pacote/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The Debian changelog, gzipped without a name or time stamp (gzip -n), so
+# that the same tree gives the same file; and the copyright file and
+# lintian's overrides, installed by `cmake --install` as well.
+set(_pdv_doc ${CMAKE_BINARY_DIR}/pacote)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/pacote/changelog.in ${_pdv_doc}/changelog.Debian @ONLY)
+find_program(PDV_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${_pdv_doc}/changelog.Debian.gz
+  COMMAND ${PDV_GZIP} -n -9 -c ${_pdv_doc}/changelog.Debian > ${_pdv_doc}/changelog.Debian.gz
+  DEPENDS ${_pdv_doc}/changelog.Debian
+  COMMENT "Compressing the Debian changelog"
+  VERBATIM)
+add_custom_target(pdv_changelog ALL DEPENDS ${_pdv_doc}/changelog.Debian.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/pacote/copyright ${_pdv_doc}/changelog.Debian.gz
+        DESTINATION share/doc/pdvhost)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/pacote/lintian-overrides
+        DESTINATION share/lintian/overrides RENAME pdvhost)
 
 include(CPack)

@@ -13,7 +13,9 @@
 #
 #   bash scripts/fresh-root-test.sh [--pacote] [RELEASE [ROOT_DIR]]
 #       --pacote: also build the Debian package in the root and install and
-#       start it on a second brand-new root (ROOT_DIR-pacote)
+#       start it on a second brand-new root (ROOT_DIR-pacote); then upgrade
+#       it to a package of the next revision, which must keep an edited
+#       /etc/pdvhost/produto.txt, and remove it, which must leave that file
 #       RELEASE: 12, 13, or a codename (default 12)
 #       ROOT_DIR: default build/fresh-root-CODENAME
 set -euo pipefail
@@ -152,21 +154,73 @@ na_raiz "$raiz" 'bash scripts/test.sh'
 echo "== fresh root: the README's start command"
 na_raiz "$raiz" 'bash tests/integration/com_weston.sh bash tests/integration/comando_inicio.sh'
 # With --pacote: the README's package, built in this root, installed with apt
-# on a second brand-new root, and started there.
+# on a second brand-new root and started there; then a package of a higher
+# revision from the same tree (PDV_PACOTE_REVISAO=2) over it, which must keep
+# the shop's edited product list, and `apt remove`, which must leave it.
 if [ "$pacote" = 1 ]; then
   echo "== fresh root: the Debian package"
-  na_raiz "$raiz" 'cmake --build build/run && (cd build/run && cpack -G DEB)'
-  deb=$(ls "$raiz"/root/pdvhost/build/run/pdvhost_*.deb)
+  na_raiz "$raiz" 'cmake --build build/run && (cd build/run && cpack -G DEB) &&
+    cmake -S . -B build/run -DPDV_PACOTE_REVISAO=2 && cmake --build build/run &&
+    (cd build/run && cpack -G DEB)'
   nova_raiz "$raiz-pacote"
   mkdir -p "$raiz-pacote/root/pdvhost"
-  cp "$deb" "$raiz-pacote/root/pdvhost/"
-  na_raiz "$raiz-pacote" 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./pdvhost_*.deb'
-  rc=0
-  na_raiz "$raiz-pacote" 'QT_QPA_PLATFORM=offscreen timeout 5 pdvhost' || rc=$?
-  if [ "$rc" -ne 124 ]; then
-    echo "fresh-root: the installed pdvhost ended with $rc before it was stopped" >&2
-    exit 1
-  fi
-  echo "== fresh root: the package installs and runs"
+  cp "$raiz"/root/pdvhost/build/run/pdvhost_*-1_*.deb "$raiz"/root/pdvhost/build/run/pdvhost_*-2_*.deb \
+    "$raiz-pacote/root/pdvhost/"
+  cat > "$raiz-pacote/root/pdvhost/confere-pacote.sh" <<'CONFERE'
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+falha() {
+  echo "fresh-root: package: $*" >&2
+  exit 1
+}
+versao() { dpkg-query -W -f='${Version}' pdvhost; }
+# The installed program must start and still run after 5 s.
+inicia() {
+  local rc=0
+  QT_QPA_PLATFORM=offscreen timeout 5 pdvhost || rc=$?
+  [ "$rc" -eq 124 ] || falha "the installed pdvhost ended with $rc before it was stopped"
+}
+primeiro=$(ls pdvhost_*-1_*.deb)
+segundo=$(ls pdvhost_*-2_*.deb)
+
+# An install of the earlier layout left the shop's list as a plain file
+# beside the program; the package keeps a copy of it.
+mkdir -p /usr/lib/pdvhost
+printf '00001 DA INSTALACAO ANTIGA     1,00 0\r\n' > /usr/lib/pdvhost/produto.txt
+apt-get update -q
+apt-get install -y -q "./$primeiro"
+echo "== package: $(versao) installed"
+for nome in usuario.txt produto.txt; do
+  dpkg-query -W -f='${Conffiles}\n' pdvhost | grep -q "^ /etc/pdvhost/$nome " ||
+    falha "/etc/pdvhost/$nome is not a configuration file of the package"
+  [ "$(readlink -f "/usr/lib/pdvhost/$nome")" = "/etc/pdvhost/$nome" ] ||
+    falha "/usr/lib/pdvhost/$nome does not lead to /etc/pdvhost/$nome"
+done
+grep -q 'DA INSTALACAO ANTIGA' /etc/pdvhost/produto.txt.anterior ||
+  falha "the earlier install's produto.txt was not kept as /etc/pdvhost/produto.txt.anterior"
+inicia
+
+# The shop adds a product; the package of the next revision keeps it.
+printf '00999 DA LOJA                 9,99 0\r\n' >> /etc/pdvhost/produto.txt
+cp /etc/pdvhost/produto.txt /tmp/produto-editado.txt
+apt-get install -y -q "./$segundo"
+[ "$(versao)" = "$(dpkg-deb -f "$segundo" Version)" ] || falha "$segundo did not upgrade the package"
+echo "== package: upgraded to $(versao)"
+cmp /usr/lib/pdvhost/produto.txt /tmp/produto-editado.txt ||
+  falha "after the upgrade the program's produto.txt is not the shop's edited one"
+inicia
+
+# Removing the package leaves the shop's lists; purging takes them away.
+apt-get remove -y -q pdvhost
+[ ! -e /usr/lib/pdvhost/produto.txt ] || falha "apt remove left /usr/lib/pdvhost/produto.txt"
+cmp /etc/pdvhost/produto.txt /tmp/produto-editado.txt ||
+  falha "apt remove did not leave the edited /etc/pdvhost/produto.txt"
+[ -e /etc/pdvhost/usuario.txt ] || falha "apt remove took /etc/pdvhost/usuario.txt away"
+echo "== package: removed, /etc/pdvhost kept with the shop's edit"
+apt-get purge -y -q pdvhost
+[ ! -e /etc/pdvhost ] || falha "apt purge left /etc/pdvhost"
+CONFERE
+  na_raiz "$raiz-pacote" 'bash confere-pacote.sh'
+  echo "== fresh root: the package installs, runs, upgrades keeping the shop's data, and is removed leaving it"
 fi
 echo "== fresh root ($versao): passed"

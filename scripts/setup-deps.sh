@@ -20,6 +20,7 @@ pacotes=(
   clang-tidy
   clang libclang-rt-dev llvm
   weston qt6-wayland fontconfig fonts-dejavu-core
+  lintian desktop-file-utils
 )
 if [ "${1:-}" = "--with-x" ]; then
   pacotes+=(xvfb xauth x11-apps x11-utils imagemagick openbox)

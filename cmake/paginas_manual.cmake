@@ -1,0 +1,34 @@
+# The manual pages, section 1, of the programs this build makes: written in
+# docs/man/NAME.1.md (Markdown, read as they are in the repository and
+# linked from the manual in docs/), turned into roff by
+# cmake/markdown_para_roff.cmake and gzipped without a name or time stamp
+# (gzip -n), installed in share/man/man1. Included by the top-level
+# CMakeLists.txt after the programs' directories.
+
+find_program(PDV_GZIP gzip REQUIRED)
+set(_pdv_man ${CMAKE_BINARY_DIR}/man)
+set(_pdv_paginas "")
+foreach(_pdv_programa IN ITEMS pdvhost pdvterm pdvcarga)
+  if(NOT TARGET ${_pdv_programa})
+    continue()
+  endif()
+  set(_pdv_fonte ${PROJECT_SOURCE_DIR}/docs/man/${_pdv_programa}.1.md)
+  set(_pdv_pagina ${_pdv_man}/${_pdv_programa}.1)
+  add_custom_command(
+    OUTPUT ${_pdv_pagina}.gz
+    COMMAND ${CMAKE_COMMAND} -DENTRADA=${_pdv_fonte} -DSAIDA=${_pdv_pagina}
+            -DVERSAO=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/markdown_para_roff.cmake
+    COMMAND ${PDV_GZIP} -n -9 -c ${_pdv_pagina} > ${_pdv_pagina}.gz
+    DEPENDS ${_pdv_fonte} ${PROJECT_SOURCE_DIR}/cmake/markdown_para_roff.cmake
+    COMMENT "Manual page ${_pdv_programa}(1)"
+    VERBATIM)
+  list(APPEND _pdv_paginas ${_pdv_pagina}.gz)
+endforeach()
+add_custom_target(pdv_manuais ALL DEPENDS ${_pdv_paginas})
+install(FILES ${_pdv_paginas} DESTINATION share/man/man1)
+
+# The manual the pages point to, beside the package's copyright file.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/operating.md
+              ${PROJECT_SOURCE_DIR}/docs/pdvterm.md ${PROJECT_SOURCE_DIR}/docs/site-check.md
+              ${PROJECT_SOURCE_DIR}/docs/terminals.md
+        DESTINATION share/doc/pdvhost)
