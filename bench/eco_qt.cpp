@@ -38,7 +38,7 @@ void responde() {
     std::array<epoll_event, 32> prontos{};
     const int n = ::epoll_wait(conjunto, prontos.data(), static_cast<int>(prontos.size()), 0);
     static std::array<char, 4096> entrada;
-    static std::array<char, 3 * 4096> saida;
+    static std::array<char, std::size_t{3} * 4096> saida;
     for (int k = 0; k < n; ++k) {
         const int fd = prontos[k].data.fd;
         const ssize_t r = ::recv(fd, entrada.data(), entrada.size(), MSG_DONTWAIT);

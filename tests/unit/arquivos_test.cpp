@@ -244,7 +244,7 @@ TEST_F(ArquivosTest, LinhasDeMesmoComprimentoEUmaDiferente) {
             };
             for (const Quebra& q : quebras) {
                 const auto n =
-                    static_cast<std::size_t>(static_cast<int>(comprimento) + q.diferenca);
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(comprimento) + q.diferenca);
                 confere(q.nome + onde,
                         comRun({{linhaDeCodigo(5, n, q.meio), q.fim != nullptr ? q.fim : fim}}));
             }

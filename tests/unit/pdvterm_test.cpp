@@ -95,6 +95,7 @@ TEST(ExtratorQuadros, InteiroCortadoEmCadaByteEByteAByte) {
             EXPECT_EQ(separa({e.substr(0, i), e.substr(i)}), std::make_pair(c.tela, c.quadros));
         }
         std::vector<std::string_view> bytes;
+        bytes.reserve(e.size());
         for (std::size_t i = 0; i < e.size(); ++i) bytes.push_back(e.substr(i, 1));
         EXPECT_EQ(separa(bytes), std::make_pair(c.tela, c.quadros));
     }

@@ -279,7 +279,7 @@ TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
         {"the count kept at 11, a code at each forgiveness", 11, 10, 155 + 301 * 300 + 160},
         // Five codes, then one at each forgiveness: held back (and logged)
         // only by its very last code.
-        {"the count kept at 5", 5, 4, 307 * 300},
+        {"the count kept at 5", 5, 4, std::int64_t{307} * 300},
         {"up to 11, then all forgiven", 11, 0, 96740},
     };
     const Envios naoEncontrado = {
