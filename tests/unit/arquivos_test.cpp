@@ -243,8 +243,8 @@ TEST_F(ArquivosTest, LinhasDeMesmoComprimentoEUmaDiferente) {
                 return linhas;
             };
             for (const Quebra& q : quebras) {
-                const auto n =
-                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(comprimento) + q.diferenca);
+                const auto n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(comprimento) +
+                                                        q.diferenca);
                 confere(q.nome + onde,
                         comRun({{linhaDeCodigo(5, n, q.meio), q.fim != nullptr ? q.fim : fim}}));
             }
