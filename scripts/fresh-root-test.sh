@@ -152,7 +152,7 @@ na_raiz "$raiz" 'bash scripts/test.sh'
 # headless Wayland compositor, where the window must still be running 15 s
 # after it started (the build does not count in those 15 s).
 echo "== fresh root: the README's start command"
-na_raiz "$raiz" 'bash tests/integration/com_weston.sh bash tests/integration/comando_inicio.sh'
+na_raiz "$raiz" 'bash tests/integration/com_weston.sh bash scripts/comando_inicio.sh'
 # With --pacote: the README's package, built in this root, installed with apt
 # on a second brand-new root and started there; then a package of a higher
 # revision from the same tree (PDV_PACOTE_REVISAO=2) over it, which must keep

@@ -7,9 +7,9 @@
 # command ends first, or when no window has started within PDV_LIMITE_INICIO
 # seconds (30 minutes by default; the set-up and the build count).
 #
-#   bash tests/integration/com_weston.sh bash tests/integration/comando_inicio.sh
+#   bash tests/integration/com_weston.sh bash scripts/comando_inicio.sh
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 limite=${PDV_LIMITE_INICIO:-1800}
 programa=$(pwd)/build/run/console/pdvhost
 
