@@ -33,6 +33,18 @@ std::uint64_t ResumoAdivinhacao::encontrados() const {
     return n;
 }
 
+std::uint64_t ResumoAdivinhacao::conhecidos() const {
+    std::uint64_t n = 0;
+    for (const AdivinhoVisto& t : terminais) n += t.conhecidos;
+    return n;
+}
+
+std::uint64_t ResumoAdivinhacao::esperas() const {
+    std::uint64_t n = 0;
+    for (const AdivinhoVisto& t : terminais) n += t.esperas;
+    return n;
+}
+
 Adivinhacao::Adivinhacao(ConfigCarga config) : config_(std::move(config)) {
     if (config_.duracaoMs <= 0) config_.duracaoMs = kDuracaoPadraoMs;
 }
@@ -46,6 +58,16 @@ bool Adivinhacao::inicia(std::string& erro) {
     }
     if (config_.primeiroCodigo < 0 || config_.primeiroCodigo >= kCodigosOperador) {
         erro = "the first code to guess must be 0 to 9999";
+        return false;
+    }
+    const std::string& conhecido = config_.codigoConhecido;
+    if (!conhecido.empty() &&
+        (conhecido.size() != 4 || conhecido.find_first_not_of("0123456789") != std::string::npos)) {
+        erro = "the known code must be four digits";
+        return false;
+    }
+    if (config_.erradosAntesDoConhecido < 1) {
+        erro = "at least one wrong code must come before each known one";
         return false;
     }
     if (!resolve(config_.host, config_.porta, destino_, erro)) return false;

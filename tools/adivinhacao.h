@@ -22,6 +22,8 @@ struct AdivinhoVisto {
     std::string endereco;
     std::uint64_t respostas = 0;    ///< codes the host answered
     std::uint64_t encontrados = 0;  ///< codes that logged in
+    std::uint64_t conhecidos = 0;   ///< logins with the known code (not among the answers)
+    std::uint64_t esperas = 0;      ///< prompts held back: a second or more after an Enter
     double maiorEsperaS = 0;        ///< the longest time from an Enter to the prompt
     double esperandoS = 0;  ///< how long its last Enter had waited when the run ended; 0: none
 };
@@ -33,6 +35,8 @@ struct ResumoAdivinhacao {
     /// `kRespostasLivres` answers, and after the later ones.
     Latencias livres = {};
     Latencias retidas = {};
+    /// The known code's last key to the product prompt.
+    Latencias conhecidas = {};
     std::uint64_t redigitados = 0;  ///< codes typed again: the host took no key of them
     std::uint64_t fechadasPeloHost = 0;
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
@@ -43,6 +47,8 @@ struct ResumoAdivinhacao {
 
     std::uint64_t respostas() const;
     std::uint64_t encontrados() const;
+    std::uint64_t conhecidos() const;
+    std::uint64_t esperas() const;
 };
 
 class Adivinho;
@@ -52,7 +58,9 @@ class Adivinho;
 /// Each types a code, waits for "NAO ENCONTRADO", sends Enter and waits for
 /// the operator prompt again, however long the host holds it; a code that
 /// logs in is counted as found and the terminal logs out with ESC and goes
-/// on. Like `Carga` it never blocks: `passo` polls its sockets once, waiting
+/// on. With a known code, each types it after every few wrong ones and logs
+/// out again, as someone who knows one code would to win back the wrong
+/// codes a host lets pass. Like `Carga` it never blocks: `passo` polls its sockets once, waiting
 /// at most the time it is given, and does what is due.
 class Adivinhacao {
 public:

@@ -302,9 +302,8 @@ void Caixa::completa(Instante agora) {
     Etapa e = std::move(fila_.front());
     fila_.pop_front();
     if (enviada_ && e.tipo != Etapa::Tipo::Conexao) {
-        const auto d = std::chrono::duration_cast<microseconds>(agora - enviadaEm_);
-        carga_.latenciasTotal().anota(d);
-        carga_.latenciasJanela().anota(d);
+        carga_.anotaResposta(std::chrono::duration_cast<microseconds>(agora - enviadaEm_),
+                             enviadaEm_, agora);
     }
     enviada_ = false;
     casados_ = 0;
