@@ -37,9 +37,10 @@ void Caixa::vence(Instante agora) {
         case Fase::Conectando:
             break;
         case Fase::Sessao:
-            // A run given a duration ends each terminal at its next key.
-            if (carga_.encerrando() && !fila_.empty() && !enviada_ && casados_ == 0 &&
-                fila_.front().tipo != Etapa::Tipo::Balanca) {
+            // A run given a duration ends each terminal at its next key;
+            // beside a hostile mode, at the close of the sale under way.
+            if (carga_.encerrando() && !carga_.hostil() && !fila_.empty() && !enviada_ &&
+                casados_ == 0 && fila_.front().tipo != Etapa::Tipo::Balanca) {
                 fecha(false);
                 fase_ = Fase::Concluida;
                 return;

@@ -58,7 +58,7 @@ struct ResumoHostil {
 
     /// The address that must get in once the places were taken and given
     /// up, or once the resets are over; how often it tried, and whether it did.
-    std::string novoEndereco;
+    std::string novoEndereco = {};
     int tentativasNovo = 0;
     bool novoEntrou = false;
 

@@ -115,8 +115,8 @@ std::string enxurrada(const ConfigHostil& h, const ResumoHostil& r) {
         s << "\n";
     } else {
         std::snprintf(b, sizeof b,
-                      "  scale answer    %llu digits after the STX; the scale asked again %llu "
-                      "times during them, %llu after the ETX\n",
+                      "  scale answer    %llu digits after the STX; scale requests during them "
+                      "%llu, after the ETX %llu\n",
                       static_cast<ull>(r.bytesBalanca), static_cast<ull>(r.pedidosDuranteBalanca),
                       static_cast<ull>(r.pedidosAposEtx));
         s << b;
