@@ -8,6 +8,7 @@
 
 #include "tools/carga.h"
 #include "tools/conexao.h"
+#include "tools/hostil.h"
 #include "tools/latencias.h"
 #include "tools/terminal_sem_espera.h"
 
@@ -62,10 +63,8 @@ class Adivinho;
 /// out again, as someone who knows one code would to win back the wrong
 /// codes a host lets pass. Like `Carga` it never blocks: `passo` polls its sockets once, waiting
 /// at most the time it is given, and does what is due.
-class Adivinhacao {
+class Adivinhacao final : public Ataque {
 public:
-    using Instante = std::chrono::steady_clock::time_point;
-
     /// Guesses for `config.duracaoMs`, or a minute when that is 0, from the
     /// code `config.primeiroCodigo`.
     explicit Adivinhacao(ConfigCarga config);
@@ -79,6 +78,18 @@ public:
     /// One round: poll (at most `esperaMs`, 0 for none), then handle what
     /// arrived and what is due. False once the run is over.
     bool passo(int esperaMs);
+
+    // The same run driven by the load engine, beside counters that sell:
+    // `prepara`, then the engine's rounds (see `Ataque`).
+    /// Checks the configuration and makes the guessers; none connects yet.
+    bool prepara(std::string& erro);
+    /// Starts guessing at `agora`, for the run's duration from then.
+    void comeca(Instante agora) override;
+    void junta(Rodada& rodada) override;
+    void vence(Instante agora) override;
+    bool acabou() const override { return terminou_; }
+    /// Ends the run now: every guesser closes.
+    void encerra(Instante agora) override;
     bool terminou() const { return terminou_; }
     /// Terminals whose Enter waits for the operator prompt now.
     int esperando() const;
@@ -120,6 +131,7 @@ private:
     std::uint64_t respostasUltimaLinha_ = 0;
     bool iniciado_ = false;
     bool terminou_ = false;
+    bool encerrado_ = false;
     Rodada rodada_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "data/arquivos.h"
+#include "tools/adivinhacao.h"
 #include "tools/caixa.h"
 #include "tools/enxurrada.h"
 #include "tools/inundacao.h"
@@ -187,6 +188,20 @@ bool Carga::iniciaHostil(std::string& erro) {
             }
             enderecos = static_cast<std::size_t>(h.enderecos) + 1;
             break;
+        case ModoHostil::Adivinhacao: {
+            // The guessers: the guessing run's own settings but their number
+            // and addresses.
+            ConfigCarga g = config_;
+            g.hostil = ConfigHostil();
+            g.terminais = h.adivinhos;
+            g.primeiroEndereco = h.primeiroEndereco;
+            g.enderecos = h.enderecosAdivinhos;
+            auto a = std::make_unique<Adivinhacao>(std::move(g));
+            if (!a->prepara(erro)) return false;
+            adivinhacao_ = a.get();
+            ataque_ = std::move(a);
+            return true;
+        }
         case ModoHostil::Buscas:
         case ModoHostil::Balanca:
         case ModoHostil::Nenhum:
@@ -221,8 +236,9 @@ int Carga::emSessao() const {
 }
 
 bool Carga::encerrando() const {
-    return ataqueAcabou_ ||
-           (config_.duracaoMs > 0 && agora_ - inicio_ >= milliseconds(config_.duracaoMs));
+    // Beside a hostile side, the counters sell until it is over.
+    if (hostil()) return ataqueAcabou_;
+    return config_.duracaoMs > 0 && agora_ - inicio_ >= milliseconds(config_.duracaoMs);
 }
 
 void Carga::anotaResposta(std::chrono::microseconds d, Instante desde, Instante ate) {
@@ -246,7 +262,8 @@ void Carga::venceAtaque() {
         ataque_->comeca(agora_);
     }
     ataque_->vence(agora_);
-    if (!ataque_->acabou() && agora_ - inicio_ >= milliseconds(config_.duracaoMs)) {
+    // Its time bound runs from its start.
+    if (!ataque_->acabou() && agora_ - inicioAtaque_ >= milliseconds(config_.duracaoMs)) {
         ataque_->encerra(agora_);
         hostil_.terminouNoPrazo = false;
     }
@@ -254,6 +271,10 @@ void Carga::venceAtaque() {
     ataqueAcabou_ = true;
     fimAtaque_ = agora_;
     hostil_.duracaoS = segundos(fimAtaque_ - inicioAtaque_);
+    if (adivinhacao_) {
+        hostil_.textoAdivinhacao = adivinhacao_->textoResumo();
+        hostil_.adivinhacaoAprovada = adivinhacao_->aprovado();
+    }
 }
 
 void Carga::relata(const std::string& mensagem) {
@@ -266,9 +287,9 @@ bool Carga::passo(int esperaMs) {
 
     rodada_.limpa();
     for (const auto& c : caixas_) rodada_.junta(*c);
-    if (ataque_ && !ataqueAcabou_) {
+    if (ataque_ && !ataqueAcabou_ && inicioAtaque_ != Instante{}) {
         ataque_->junta(rodada_);
-        rodada_.ate(inicio_ + milliseconds(config_.duracaoMs));
+        rodada_.ate(inicioAtaque_ + milliseconds(config_.duracaoMs));
     }
     // The flood's sockets come last, each without a terminal.
     const std::size_t nCaixas = rodada_.tamanho();
@@ -318,6 +339,7 @@ bool Carga::passo(int esperaMs) {
         }
         caixas_.clear();
         inundacao_.reset();
+        adivinhacao_ = nullptr;
         ataque_.reset();
         terminou_ = true;
         return false;
@@ -345,7 +367,12 @@ std::string Carga::linhaProgresso() {
     const double taxa = static_cast<double>(resumo_.vendas - vendasUltimaLinha_) / dt;
     std::string s = pdvterm::linhaProgresso(resumo_, segundos(agora_ - inicio_), taxa, janela_,
                                             inundacao_ != nullptr);
-    if (hostil()) s += "  " + progressoHostil(config_.hostil, hostil_);
+    if (adivinhacao_) {
+        s += "  answers " + std::to_string(adivinhacao_->resumo().respostas()) + ", waiting " +
+             std::to_string(adivinhacao_->esperando());
+    } else if (hostil()) {
+        s += "  " + progressoHostil(config_.hostil, hostil_);
+    }
     janela_.zera();
     ultimaLinha_ = agora_;
     vendasUltimaLinha_ = resumo_.vendas;

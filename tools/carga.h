@@ -151,6 +151,7 @@ struct ResumoCarga {
 class Caixa;
 class Inundacao;
 class Ataque;
+class Adivinhacao;
 
 /// The load and fault engine: N counter terminals that log in and sell
 /// against a running host, every answer checked byte for byte against what
@@ -183,6 +184,9 @@ public:
     /// check, and no counter beside waited longer than the limit.
     bool aprovado() const;
     const ResumoHostil& resumoHostil() const { return hostil_; }
+    /// The guessing run beside the counters, when the hostile side guesses;
+    /// gone after a run that ran out of time.
+    const Adivinhacao* adivinhacao() const { return adivinhacao_; }
     /// The counters' answer times while the hostile side ran.
     const Latencias& latenciasSobAtaque() const { return sobAtaque_; }
     const ResumoCarga& resumo() const { return resumo_; }
@@ -222,6 +226,7 @@ private:
     std::vector<std::unique_ptr<Caixa>> caixas_;
     std::unique_ptr<Inundacao> inundacao_;
     std::unique_ptr<Ataque> ataque_;
+    Adivinhacao* adivinhacao_ = nullptr;  ///< the hostile side when it guesses
     ResumoCarga resumo_;
     ResumoHostil hostil_;
     Latencias sobAtaque_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/terminal_sem_espera.h"
 
@@ -10,11 +11,12 @@ namespace pdvterm {
 
 /// What a hostile peer does to the host while counters sell beside it.
 enum class ModoHostil {
-    Nenhum,   ///< a load run: the counters only
-    Lugares,  ///< many addresses take a place each and hang up; then a new one must get in
-    Resets,   ///< connections reset (RST) as soon as the host answers them, again and again
-    Buscas,   ///< a logged-in terminal sends "9999x" over and over in one write
-    Balanca,  ///< the scale answers STX, then megabytes of digits, then ETX
+    Nenhum,       ///< a load run: the counters only
+    Lugares,      ///< many addresses take a place each and hang up; then a new one must get in
+    Resets,       ///< connections reset (RST) as soon as the host answers them, again and again
+    Buscas,       ///< a logged-in terminal sends "9999x" over and over in one write
+    Balanca,      ///< the scale answers STX, then megabytes of digits, then ETX
+    Adivinhacao,  ///< guessers type operator codes (see `Adivinhacao`)
 };
 
 /// What a hostile run is told. Each mode is bounded in count by its own
@@ -30,6 +32,10 @@ struct ConfigHostil {
     long buscasKb = 64;      ///< kilobytes of "9999x" the lookup flood writes
     long balancaMb = 8;      ///< megabytes of digits between the scale's STX and ETX
     long limiteEcoMs = 200;  ///< the worst answer a counter beside may see
+    /// The guessers, for `ModoHostil::Adivinhacao`: how many, and the
+    /// addresses given for them before those that follow `primeiroEndereco`.
+    int adivinhos = 0;
+    std::vector<std::string> enderecosAdivinhos = {};
 };
 
 /// How a flood's terminal ended.
@@ -74,6 +80,10 @@ struct ResumoHostil {
     std::uint64_t outrosBytes = 0;            ///< other bytes the host sent before the sale closed
     FimEnxurrada fimEnxurrada = FimEnxurrada::Aberta;
     double fechamentoS = 0;  ///< from the ETX to "VENDA FINALIZADA"
+
+    /// The guessing run's own report and verdict, once it is over.
+    std::string textoAdivinhacao = {};
+    bool adivinhacaoAprovada = false;
 
     bool comecou = false;         ///< the hostile side ran (the counters got in first)
     bool terminouNoPrazo = true;  ///< it did all it was told within the duration

@@ -33,18 +33,17 @@ of these addresses (Termina and Inicia do not clear them): a pdvterm started
 from one of them later waits too.
 
 The hostile modes (--grab, --reset-flood, --lookup-flood, --scale-flood) run
-one hostile peer while the terminals (1 unless told) sell beside it until it
-is over, and report what the host did and the longest answer a counter
-beside waited for. Exit status 0 only when the host passed the mode's check,
-the counters' answers were exact and none waited beyond --echo-limit-ms.
+one hostile peer while counters (--beside, 1 unless told) sell beside it
+until it is over, and report what the host did and the longest answer a
+counter beside waited for; --guess --beside N runs the guessers so too.
+Exit status 0 only when the host passed the mode's check, the counters'
+answers were exact and none waited beyond --echo-limit-ms.
 
   --host NAME            host to connect to (127.0.0.1)
   --port N               host's port (1001)
-  --terminals N          terminals (32; beside a hostile mode 1, and 0 for
-                         none)
+  --terminals N          terminals that sell, or guess (32)
   --bind-from ADDR       first local address; the others follow (127.0.0.2;
-                         127.0.1.1 with --guess, 127.0.2.1 beside a hostile
-                         mode)
+                         127.0.1.1 with --guess)
   --bind A,B,...         the local addresses to use, in order
   --sales M              closed sales per terminal (1000)
   --duration S           sell for S seconds instead of a number of sales; the
@@ -100,6 +99,9 @@ the counters' answers were exact and none waited beyond --echo-limit-ms.
                          and answers the scale with STX, MB megabytes of
                          digits and, once they are all sent, ETX; the sale
                          must still close
+  --beside N             counters that sell beside a hostile mode (1) or the
+                         guessers (0), until it is over; 0 for none
+  --beside-from ADDR     first address of the counters beside (127.0.2.1)
   --hostile-from ADDR    first address of the hostile side (127.0.3.1)
   --hostile-addresses K  addresses of the reset flood (4)
   --echo-limit-ms MS     the longest answer a counter beside a hostile mode
@@ -213,6 +215,10 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
     bool terminais = false, enderecos = false, inundacao = false, conhecido = false;
     // The modes, one at most, by their options' names.
     bool lugares = false, resets = false, buscas = false, balanca = false;
+    // The counters beside a hostile mode or the guessers.
+    bool aoLado = false;
+    long lado = -1;  // none given: 1 beside a hostile mode, 0 beside the guessers
+    std::string primeiroAoLado = "127.0.2.1";
     const LinhaDeComando linha{
         .programa = "pdvcarga",
         .ajuda = kAjuda,
@@ -220,7 +226,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
             {
                 {"host", true, guardaTexto(c.host)},
                 {"port", true, guardaTexto(c.porta)},
-                {"terminals", true, marca(terminais, guardaNumeroEntre(c.terminais, 0, 4096))},
+                {"terminals", true, marca(terminais, guardaNumeroEntre(c.terminais, 1, 4096))},
                 {"bind-from", true, marca(enderecos, guardaTexto(c.primeiroEndereco))},
                 {"bind", true, marca(enderecos, guardaLista(c.enderecos))},
                 {"sales", true, guardaNumero(c.vendas)},
@@ -264,6 +270,8 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                  marca(buscas, guardaModo(h, ModoHostil::Buscas, h.buscasKb, 65536))},
                 {"scale-flood", true,
                  marca(balanca, guardaModo(h, ModoHostil::Balanca, h.balancaMb, 1024))},
+                {"beside", true, marca(aoLado, guardaNumeroEntre(lado, 0, 4096))},
+                {"beside-from", true, marca(aoLado, guardaTexto(primeiroAoLado))},
                 {"hostile-from", true, guardaTexto(h.primeiroEndereco)},
                 {"hostile-addresses", true, guardaNumeroEntre(h.enderecos, 1, 4096)},
                 {"echo-limit-ms", true, guardaNumero(h.limiteEcoMs)},
@@ -284,15 +292,31 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
             "--flood");
     }
     if (conhecido && !c.adivinha) return recusa("--guess-known goes with --guess");
+    const bool hostil = h.modo != ModoHostil::Nenhum;
+    if (aoLado && !hostil && !c.adivinha) {
+        return recusa("--beside and --beside-from go with --guess or a hostile mode");
+    }
+    if (hostil && (terminais || enderecos)) {
+        return recusa(
+            "beside a hostile mode the counters are --beside N and --beside-from ADDR, not "
+            "--terminals, --bind-from and --bind");
+    }
     // The guessers' wrong codes stay counted against their addresses, and a
     // hostile mode's places and resets are the host's to remember: each
     // keeps to addresses of its own, not those a person tries pdvterm from.
-    const bool hostil = h.modo != ModoHostil::Nenhum;
-    // Only a hostile mode runs without counters.
-    if (c.terminais == 0 && !hostil) return recusa("bad value \"0\" for --terminals");
     if (!enderecos && c.adivinha) c.primeiroEndereco = "127.0.1.1";
-    if (!enderecos && hostil) c.primeiroEndereco = "127.0.2.1";
-    if (!terminais && hostil) c.terminais = 1;
+    if (c.adivinha && lado > 0) {
+        // The guessers become the hostile side of counters that sell.
+        h.modo = ModoHostil::Adivinhacao;
+        h.adivinhos = c.terminais;
+        h.primeiroEndereco = c.primeiroEndereco;
+        h.enderecosAdivinhos = std::move(c.enderecos);
+        c.enderecos.clear();
+    } else if (!hostil) {
+        return std::nullopt;
+    }
+    c.terminais = static_cast<int>(lado < 0 ? 1 : lado);
+    c.primeiroEndereco = primeiroAoLado;
     return std::nullopt;
 }
 

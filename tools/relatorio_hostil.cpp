@@ -28,10 +28,22 @@ bool passouModo(const ConfigHostil& config, const ResumoHostil& r) {
             return r.fimEnxurrada == FimEnxurrada::Respondida;
         case ModoHostil::Balanca:
             return fechou(r.fimEnxurrada);
+        case ModoHostil::Adivinhacao:
+            return r.adivinhacaoAprovada;
         case ModoHostil::Nenhum:
             break;
     }
     return false;
+}
+
+/// The guessing run's verdict, the words after "result: " on its report's
+/// last line.
+std::string vereditoAdivinhacao(const std::string& texto) {
+    const std::size_t p = texto.rfind("result: ");
+    if (p == std::string::npos) return {};
+    std::string v = texto.substr(p + 8);
+    if (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
 }
 
 bool ecoDentroDoLimite(const ConfigHostil& config, const Latencias& sobAtaque) {
@@ -59,6 +71,9 @@ std::string cabecalho(const ConfigCarga& c) {
         case ModoHostil::Balanca:
             s << "a terminal at " << h.primeiroEndereco << " answers the scale for product "
               << primeiroPesado(c) << " with STX, " << h.balancaMb << " MB of digits and ETX";
+            break;
+        case ModoHostil::Adivinhacao:
+            s << h.adivinhos << " terminals from " << h.primeiroEndereco << " guess operator codes";
             break;
         case ModoHostil::Nenhum:
             break;
@@ -185,6 +200,7 @@ std::string progressoHostil(const ConfigHostil& config, const ResumoHostil& r) {
                           static_cast<double>(r.bytesBalanca) / (1024.0 * 1024.0),
                           config.balancaMb);
             return b;
+        case ModoHostil::Adivinhacao:  // the guessing run's own line tells
         case ModoHostil::Nenhum:
             break;
     }
@@ -197,8 +213,18 @@ std::string textoResumoHostil(const ConfigCarga& config, const ResumoCarga& r,
     const ConfigHostil& ch = config.hostil;
     std::ostringstream s;
     char b[400];
-    s << cabecalho(config);
-    if (!h.comecou) {
+    const bool adivinha = ch.modo == ModoHostil::Adivinhacao;
+    const std::string veredito = vereditoAdivinhacao(h.textoAdivinhacao);
+    if (adivinha && !h.textoAdivinhacao.empty()) {
+        // The guessing run's own report, its verdict on a line of its own.
+        s << h.textoAdivinhacao.substr(0, h.textoAdivinhacao.rfind("result: "));
+        s << "  guessing result " << veredito << "\n";
+    } else {
+        s << cabecalho(config);
+    }
+    if (adivinha) {
+        if (!h.comecou) s << "  hostile side    did not start\n";
+    } else if (!h.comecou) {
         s << "  hostile side    did not start\n";
     } else {
         std::snprintf(b, sizeof b, "  hostile side    ran %.1f s%s\n", h.duracaoS,
@@ -207,7 +233,7 @@ std::string textoResumoHostil(const ConfigCarga& config, const ResumoCarga& r,
     }
     if (ch.modo == ModoHostil::Lugares || ch.modo == ModoHostil::Resets) {
         s << conexoes(ch, h);
-    } else {
+    } else if (!adivinha) {
         s << enxurrada(ch, h);
     }
     if (config.terminais > 0) {
@@ -246,6 +272,11 @@ std::string textoResumoHostil(const ConfigCarga& config, const ResumoCarga& r,
                 break;
             case ModoHostil::Buscas:
                 s << "result: NOT passed: not every lookup was answered\n";
+                break;
+            case ModoHostil::Adivinhacao:
+                s << "result: NOT passed: "
+                  << (veredito.empty() ? std::string("the guessing did not end") : veredito)
+                  << "\n";
                 break;
             default:
                 s << "result: NOT passed: the flooded sale did not close\n";

@@ -277,4 +277,50 @@ TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
         << texto;
 }
 
+TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Adivinhacao;
+        c.hostil.adivinhos = 2;
+        c.hostil.primeiroEndereco = "127.0.1.1";
+        c.primeiroCodigo = 5000;
+        c.codigoConhecido = "1234";
+        c.duracaoMs = 3000;
+    });
+    const std::string log = h.janela.textoLog();
+    confereBalcao(*carga, log);
+    ASSERT_NE(carga->adivinhacao(), nullptr);
+    const pdvterm::Adivinhacao& a = *carga->adivinhacao();
+    EXPECT_TRUE(a.conclusivo()) << a.textoResumo();
+    ASSERT_EQ(a.resumo().terminais.size(), 2u);
+    for (const auto& t : a.resumo().terminais) {
+        SCOPED_TRACE(t.endereco);
+        EXPECT_GE(t.respostas, 6u);
+        EXPECT_GE(t.conhecidos, 1u);
+    }
+    EXPECT_EQ(a.resumo().terminais[1].endereco, "127.0.1.2");
+    // The guessing report, its verdict on a line of its own, then the
+    // counter's lines and the verdict of both.
+    const std::string texto = carga->textoResumo();
+    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    EXPECT_EQ(texto.substr(0, texto.find("  guessing result ")),
+              r.textoAdivinhacao.substr(0, r.textoAdivinhacao.rfind("result: ")))
+        << texto;
+    EXPECT_EQ(r.adivinhacaoAprovada, a.aprovado());
+    EXPECT_NE(texto.find("\n  counters beside " + std::to_string(carga->resumo().vendas) +
+                         " sales closed in "),
+              std::string::npos)
+        << texto;
+    const bool segura = temLinha(texto, "  guessing result the host holds guessing back");
+    EXPECT_TRUE(segura ||
+                texto.find("\n  guessing result the host does NOT hold guessing back\n"
+                           "  counters beside ") != std::string::npos ||
+                texto.find("\n  guessing result the host holds guessing back, but ") !=
+                    std::string::npos)
+        << texto;
+    EXPECT_TRUE(segura ? passouOModo(texto)
+                       : texto.find("\nresult: NOT passed: the host ") != std::string::npos)
+        << texto;
+}
+
 }  // namespace

@@ -275,8 +275,13 @@ std::string modo(const OpcoesCarga& o) {
         case ModoHostil::Balanca:
             r = "scale " + std::to_string(h.balancaMb) + " MB";
             break;
+        case ModoHostil::Adivinhacao:
+            r = std::to_string(h.adivinhos) + " guessing from " + h.primeiroEndereco;
+            for (const std::string& e : h.enderecosAdivinhos) r += " " + e;
+            break;
     }
-    return r + ", " + std::to_string(c.terminais) + " from " + c.primeiroEndereco;
+    return r + ", " + std::to_string(c.terminais) + " from " + c.primeiroEndereco +
+           (c.enderecos.empty() ? "" : " " + junta(c.enderecos));
 }
 
 TEST(Opcoes, PdvcargaModoHostilTemEnderecosProprios) {
@@ -288,13 +293,20 @@ TEST(Opcoes, PdvcargaModoHostilTemEnderecosProprios) {
         std::string esperado;
     } casos[] = {
         {{}, "load, 32 from 127.0.0.2"},
+        {{"--bind", "127.0.0.9"}, "load, 32 from 127.0.0.2 127.0.0.9"},
         {{"--guess"}, "guess, 32 from 127.0.1.1"},
         {{"--guess", "--bind-from", "127.0.0.9"}, "guess, 32 from 127.0.0.9"},
-        {{"--guess", "--bind", "127.0.0.9"}, "guess, 32 from 127.0.0.2"},
+        {{"--guess", "--bind", "127.0.0.9"}, "guess, 32 from 127.0.0.2 127.0.0.9"},
+        {{"--guess", "--beside", "0"}, "guess, 32 from 127.0.1.1"},
+        // Guessers beside counters are the hostile side.
+        {{"--guess", "--terminals", "4", "--beside", "2"},
+         "4 guessing from 127.0.1.1, 2 from 127.0.2.1"},
+        {{"--guess", "--bind", "127.0.0.9", "--beside-from", "127.0.5.1", "--beside", "1"},
+         "32 guessing from 127.0.0.2 127.0.0.9, 1 from 127.0.5.1"},
         {{"--grab", "40"}, "grab 40, 1 from 127.0.2.1"},
-        {{"--grab", "4096", "--terminals", "0"}, "grab 4096, 0 from 127.0.2.1"},
-        {{"--reset-flood", "1000000", "--terminals", "3"}, "resets 1000000, 3 from 127.0.2.1"},
-        {{"--lookup-flood", "64", "--bind-from", "127.0.0.7"}, "lookups 64 KB, 1 from 127.0.0.7"},
+        {{"--grab", "4096", "--beside", "0"}, "grab 4096, 0 from 127.0.2.1"},
+        {{"--reset-flood", "1000000", "--beside", "3"}, "resets 1000000, 3 from 127.0.2.1"},
+        {{"--lookup-flood", "64", "--beside-from", "127.0.0.7"}, "lookups 64 KB, 1 from 127.0.0.7"},
         {{"--scale-flood", "1024"}, "scale 1024 MB, 1 from 127.0.2.1"},
         {{"--scale-flood", "1", "--scale-flood", "2"}, "scale 2 MB, 1 from 127.0.2.1"},
     };
@@ -309,6 +321,9 @@ TEST(Opcoes, PdvcargaModoHostilTemEnderecosProprios) {
 
 TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
     const std::string tente = "Try 'pdvcarga --help'.\n";
+    const std::string kAoLado =
+        "pdvcarga: beside a hostile mode the counters are --beside N and --beside-from ADDR, "
+        "not --terminals, --bind-from and --bind\n";
     const std::string kUmModo =
         "pdvcarga: choose one of --guess, --grab, --reset-flood, --lookup-flood, --scale-flood "
         "and --flood\n";
@@ -355,8 +370,13 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
         {{"--lookup-flood", "1", "--scale-flood", "1"}, kUmModo + tente},
         {{"--reset-flood", "1", "--flood", "10"}, kUmModo + tente},
         {{"--guess", "--flood", "10"}, kUmModo + tente},
-        // No counters at all only beside a hostile mode.
-        {{"--guess", "--terminals", "0"}, "pdvcarga: bad value \"0\" for --terminals\n" + tente},
+        {{"--beside", "4097", "--guess"}, "pdvcarga: bad value \"4097\" for --beside\n" + tente},
+        {{"--beside", "1"},
+         "pdvcarga: --beside and --beside-from go with --guess or a hostile mode\n" + tente},
+        {{"--beside-from", "127.0.0.9", "--flood", "1"},
+         "pdvcarga: --beside and --beside-from go with --guess or a hostile mode\n" + tente},
+        {{"--grab", "3", "--terminals", "2"}, kAoLado + tente},
+        {{"--lookup-flood", "3", "--bind", "127.0.0.2"}, kAoLado + tente},
     };
     confereRecusas<OpcoesCarga>(casos, leCarga);
 }

@@ -274,5 +274,60 @@ TEST(RelatorioHostil, ResumoDasEnchentes) {
         << naoExato;
 }
 
+TEST(RelatorioHostil, ResumoDaAdivinhacaoAoLadoDosBalcoes) {
+    ConfigCarga c = configuracao(ModoHostil::Adivinhacao);
+    c.hostil.adivinhos = 4;
+    c.hostil.primeiroEndereco = "127.0.1.1";
+    // The guessing run's own report comes first, its verdict on a line of
+    // its own; the counters' lines and the verdict of both follow.
+    const std::string adivinhacao =
+        "pdvcarga: 4 terminals guessing operator codes for 8 s against 127.0.0.1:47000, from "
+        "code 5000\n"
+        "  answers         28 in 8.0 s (3.5/s), 7 to 7 per terminal\n";
+    const struct {
+        std::string veredito;
+        std::int64_t ecoUs;
+        std::string fim;
+    } casos[] = {
+        {"the host holds guessing back", 900, "result: passed\n"},
+        {"the host does NOT hold guessing back", 900,
+         "result: NOT passed: the host does NOT hold guessing back\n"},
+        {"the host holds guessing back, but 1 code was found", 900,
+         "result: NOT passed: the host holds guessing back, but 1 code was found\n"},
+        {"the host holds guessing back", 250'000,
+         "result: NOT passed: a counter beside waited 250.00 ms for an answer (limit 200 ms)\n"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.fim);
+        const ResumoHostil h{.textoAdivinhacao = adivinhacao + "result: " + k.veredito + "\n",
+                             .adivinhacaoAprovada = k.veredito == "the host holds guessing back",
+                             .comecou = true,
+                             .duracaoS = 8.0};
+        EXPECT_EQ(
+            textoResumoHostil(c, ResumoCarga{.vendas = 800}, h, respostas(k.ecoUs, 5), 8.1, true),
+            adivinhacao + "  guessing result " + k.veredito +
+                "\n"
+                "  counters beside 800 sales closed in 8.1 s; answer time while the "
+                "hostile side ran p50 " +
+                (k.ecoUs == 900 ? "0.90 ms, p99 0.90 ms, max 0.90 ms"
+                                : "250.00 ms, p99 250.00 ms, max 250.00 ms") +
+                " (limit 200 ms)\n"
+                "  host closes     0, failed connection attempts 0\n"
+                "  mismatches      0, stalls 0\n" +
+                k.fim);
+    }
+    // Guessers that never started: nothing to tell of them.
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga(), ResumoHostil{.terminouNoPrazo = false},
+                                Latencias(), 1.0, true),
+              "pdvcarga: 4 terminals from 127.0.1.1 guess operator codes, against "
+              "127.0.0.1:47000, 1 counter selling beside, printing off\n"
+              "  hostile side    did not start\n"
+              "  counters beside 0 sales closed in 1.0 s; answer time while the hostile side ran "
+              "p50 0.00 ms, p99 0.00 ms, max 0.00 ms (limit 200 ms)\n"
+              "  host closes     0, failed connection attempts 0\n"
+              "  mismatches      0, stalls 0\n"
+              "result: NOT passed: the guessing did not end\n");
+}
+
 }  // namespace
 }  // namespace pdvterm
