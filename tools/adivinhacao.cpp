@@ -33,6 +33,18 @@ std::uint64_t ResumoAdivinhacao::encontrados() const {
     return n;
 }
 
+std::uint64_t ResumoAdivinhacao::conhecidos() const {
+    std::uint64_t n = 0;
+    for (const AdivinhoVisto& t : terminais) n += t.conhecidos;
+    return n;
+}
+
+std::uint64_t ResumoAdivinhacao::esperas() const {
+    std::uint64_t n = 0;
+    for (const AdivinhoVisto& t : terminais) n += t.esperas;
+    return n;
+}
+
 Adivinhacao::Adivinhacao(ConfigCarga config) : config_(std::move(config)) {
     if (config_.duracaoMs <= 0) config_.duracaoMs = kDuracaoPadraoMs;
 }
@@ -40,6 +52,12 @@ Adivinhacao::Adivinhacao(ConfigCarga config) : config_(std::move(config)) {
 Adivinhacao::~Adivinhacao() = default;
 
 bool Adivinhacao::inicia(std::string& erro) {
+    if (!prepara(erro)) return false;
+    comeca(Relogio::now());
+    return true;
+}
+
+bool Adivinhacao::prepara(std::string& erro) {
     if (config_.terminais < 1) {
         erro = "at least one terminal is needed";
         return false;
@@ -48,20 +66,33 @@ bool Adivinhacao::inicia(std::string& erro) {
         erro = "the first code to guess must be 0 to 9999";
         return false;
     }
+    const std::string& conhecido = config_.codigoConhecido;
+    if (!conhecido.empty() &&
+        (conhecido.size() != 4 || conhecido.find_first_not_of("0123456789") != std::string::npos)) {
+        erro = "the known code must be four digits";
+        return false;
+    }
+    if (config_.erradosAntesDoConhecido < 1) {
+        erro = "at least one wrong code must come before each known one";
+        return false;
+    }
     if (!resolve(config_.host, config_.porta, destino_, erro)) return false;
     std::vector<std::string> enderecos;
     if (!enderecosLocais(config_, enderecos, erro)) return false;
-    inicio_ = Relogio::now();
-    agora_ = inicio_;
-    ultimaLinha_ = inicio_;
     for (int k = 0; k < config_.terminais; ++k) {
         const std::string& endereco = enderecos[static_cast<std::size_t>(k)];
         resumo_.terminais.push_back({.endereco = endereco});
         adivinhos_.push_back(std::make_unique<Adivinho>(*this, k + 1, endereco));
-        adivinhos_.back()->comeca(inicio_);
     }
-    iniciado_ = true;
     return true;
+}
+
+void Adivinhacao::comeca(Instante agora) {
+    inicio_ = agora;
+    agora_ = agora;
+    ultimaLinha_ = agora;
+    for (const auto& a : adivinhos_) a->comeca(agora);
+    iniciado_ = true;
 }
 
 int Adivinhacao::esperando() const {
@@ -70,7 +101,9 @@ int Adivinhacao::esperando() const {
     return n;
 }
 
-bool Adivinhacao::encerrando() const { return agora_ - inicio_ >= milliseconds(config_.duracaoMs); }
+bool Adivinhacao::encerrando() const {
+    return encerrado_ || agora_ - inicio_ >= milliseconds(config_.duracaoMs);
+}
 
 void Adivinhacao::relata(const std::string& mensagem) {
     if (resumo_.mensagens.size() < kMaxMensagens) resumo_.mensagens.push_back(mensagem);
@@ -78,14 +111,24 @@ void Adivinhacao::relata(const std::string& mensagem) {
 
 bool Adivinhacao::passo(int esperaMs) {
     if (!iniciado_ || terminou_) return false;
-    agora_ = Relogio::now();
-
     rodada_.limpa();
-    rodada_.ate(inicio_ + milliseconds(config_.duracaoMs));
-    for (const auto& a : adivinhos_) rodada_.junta(*a);
-    rodada_.sonda(agora_, esperaMs);
-    agora_ = Relogio::now();
-    rodada_.entrega(agora_);
+    junta(rodada_);
+    rodada_.sonda(Relogio::now(), esperaMs);
+    const Instante agora = Relogio::now();
+    rodada_.entrega(agora);
+    vence(agora);
+    return !terminou_;
+}
+
+void Adivinhacao::junta(Rodada& rodada) {
+    if (!iniciado_ || terminou_) return;
+    rodada.ate(inicio_ + milliseconds(config_.duracaoMs));
+    for (const auto& a : adivinhos_) rodada.junta(*a);
+}
+
+void Adivinhacao::vence(Instante agora) {
+    if (!iniciado_ || terminou_) return;
+    agora_ = agora;
     bool todos = true;
     for (const auto& a : adivinhos_) {
         a->vence(agora_);
@@ -100,9 +143,13 @@ bool Adivinhacao::passo(int esperaMs) {
     if (todos) {
         terminou_ = true;
         fim_ = agora_;
-        return false;
     }
-    return true;
+}
+
+void Adivinhacao::encerra(Instante agora) {
+    // Each guesser closes at once, as at the end of the duration.
+    encerrado_ = true;
+    vence(agora);
 }
 
 double Adivinhacao::decorridoS() const {

@@ -8,6 +8,7 @@
 
 #include "tools/carga.h"
 #include "tools/conexao.h"
+#include "tools/hostil.h"
 #include "tools/latencias.h"
 #include "tools/terminal_sem_espera.h"
 
@@ -22,6 +23,8 @@ struct AdivinhoVisto {
     std::string endereco;
     std::uint64_t respostas = 0;    ///< codes the host answered
     std::uint64_t encontrados = 0;  ///< codes that logged in
+    std::uint64_t conhecidos = 0;   ///< logins with the known code (not among the answers)
+    std::uint64_t esperas = 0;      ///< prompts held back: a second or more after an Enter
     double maiorEsperaS = 0;        ///< the longest time from an Enter to the prompt
     double esperandoS = 0;  ///< how long its last Enter had waited when the run ended; 0: none
 };
@@ -33,6 +36,8 @@ struct ResumoAdivinhacao {
     /// `kRespostasLivres` answers, and after the later ones.
     Latencias livres = {};
     Latencias retidas = {};
+    /// The known code's last key to the product prompt.
+    Latencias conhecidas = {};
     std::uint64_t redigitados = 0;  ///< codes typed again: the host took no key of them
     std::uint64_t fechadasPeloHost = 0;
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
@@ -43,6 +48,8 @@ struct ResumoAdivinhacao {
 
     std::uint64_t respostas() const;
     std::uint64_t encontrados() const;
+    std::uint64_t conhecidos() const;
+    std::uint64_t esperas() const;
 };
 
 class Adivinho;
@@ -52,12 +59,12 @@ class Adivinho;
 /// Each types a code, waits for "NAO ENCONTRADO", sends Enter and waits for
 /// the operator prompt again, however long the host holds it; a code that
 /// logs in is counted as found and the terminal logs out with ESC and goes
-/// on. Like `Carga` it never blocks: `passo` polls its sockets once, waiting
+/// on. With a known code, each types it after every few wrong ones and logs
+/// out again, as someone who knows one code would to win back the wrong
+/// codes a host lets pass. Like `Carga` it never blocks: `passo` polls its sockets once, waiting
 /// at most the time it is given, and does what is due.
-class Adivinhacao {
+class Adivinhacao final : public Ataque {
 public:
-    using Instante = std::chrono::steady_clock::time_point;
-
     /// Guesses for `config.duracaoMs`, or a minute when that is 0, from the
     /// code `config.primeiroCodigo`.
     explicit Adivinhacao(ConfigCarga config);
@@ -71,6 +78,18 @@ public:
     /// One round: poll (at most `esperaMs`, 0 for none), then handle what
     /// arrived and what is due. False once the run is over.
     bool passo(int esperaMs);
+
+    // The same run driven by the load engine, beside counters that sell:
+    // `prepara`, then the engine's rounds (see `Ataque`).
+    /// Checks the configuration and makes the guessers; none connects yet.
+    bool prepara(std::string& erro);
+    /// Starts guessing at `agora`, for the run's duration from then.
+    void comeca(Instante agora) override;
+    void junta(Rodada& rodada) override;
+    void vence(Instante agora) override;
+    bool acabou() const override { return terminou_; }
+    /// Ends the run now: every guesser closes.
+    void encerra(Instante agora) override;
     bool terminou() const { return terminou_; }
     /// Terminals whose Enter waits for the operator prompt now.
     int esperando() const;
@@ -112,6 +131,7 @@ private:
     std::uint64_t respostasUltimaLinha_ = 0;
     bool iniciado_ = false;
     bool terminou_ = false;
+    bool encerrado_ = false;
     Rodada rodada_;
 };
 

@@ -37,9 +37,10 @@ void Caixa::vence(Instante agora) {
         case Fase::Conectando:
             break;
         case Fase::Sessao:
-            // A run given a duration ends each terminal at its next key.
-            if (carga_.encerrando() && !fila_.empty() && !enviada_ && casados_ == 0 &&
-                fila_.front().tipo != Etapa::Tipo::Balanca) {
+            // A run given a duration ends each terminal at its next key;
+            // beside a hostile mode, at the close of the sale under way.
+            if (carga_.encerrando() && !carga_.hostil() && !fila_.empty() && !enviada_ &&
+                casados_ == 0 && fila_.front().tipo != Etapa::Tipo::Balanca) {
                 fecha(false);
                 fase_ = Fase::Concluida;
                 return;
@@ -302,9 +303,8 @@ void Caixa::completa(Instante agora) {
     Etapa e = std::move(fila_.front());
     fila_.pop_front();
     if (enviada_ && e.tipo != Etapa::Tipo::Conexao) {
-        const auto d = std::chrono::duration_cast<microseconds>(agora - enviadaEm_);
-        carga_.latenciasTotal().anota(d);
-        carga_.latenciasJanela().anota(d);
+        carga_.anotaResposta(std::chrono::duration_cast<microseconds>(agora - enviadaEm_),
+                             enviadaEm_, agora);
     }
     enviada_ = false;
     casados_ = 0;

@@ -14,6 +14,7 @@
 
 #include "tools/conexao.h"
 #include "tools/dialogo_esperado.h"
+#include "tools/hostil.h"
 #include "tools/latencias.h"
 #include "tools/quadros.h"
 #include "tools/terminal_sem_espera.h"
@@ -81,7 +82,28 @@ struct ConfigCarga {
     /// instead of selling, from this code on.
     bool adivinha = false;
     int primeiroCodigo = 0;
+    /// A right operator code each guesser types after every
+    /// `erradosAntesDoConhecido` wrong ones; none when empty.
+    std::string codigoConhecido;
+    int erradosAntesDoConhecido = 5;
+
+    /// A hostile mode (see `ConfigHostil`): the terminals above are then the
+    /// counters that sell beside it, until it is over.
+    ConfigHostil hostil;
 };
+
+/// `n` addresses that follow one another from `primeiro` on. False with a
+/// message in `erro` when that is no IPv4 address.
+bool enderecosSeguidos(const std::string& primeiro, std::size_t n,
+                       std::vector<std::string>& enderecos, std::string& erro);
+
+/// Whether `produto.txt` in `diretorio` holds product `codigo`, in `tem`.
+/// False with a message in `erro` when the file cannot be read.
+bool temProduto(const std::filesystem::path& diretorio, const std::string& codigo, bool& tem,
+                std::string& erro);
+
+/// The first weighed product among `config.codigos`; empty when there is none.
+std::string primeiroPesado(const ConfigCarga& config);
 
 /// The local address of each of `config.terminais` terminals: those of
 /// `config.enderecos` first, then addresses that follow
@@ -128,6 +150,8 @@ struct ResumoCarga {
 
 class Caixa;
 class Inundacao;
+class Ataque;
+class Adivinhacao;
 
 /// The load and fault engine: N counter terminals that log in and sell
 /// against a running host, every answer checked byte for byte against what
@@ -154,6 +178,17 @@ public:
 
     /// True when every answer was exact, nothing stalled and the run ended in time.
     bool exato() const;
+    /// True for a hostile run.
+    bool hostil() const { return config_.hostil.modo != ModoHostil::Nenhum; }
+    /// A load run: exact. A hostile run: exact, the host passed the mode's
+    /// check, and no counter beside waited longer than the limit.
+    bool aprovado() const;
+    const ResumoHostil& resumoHostil() const { return hostil_; }
+    /// The guessing run beside the counters, when the hostile side guesses;
+    /// gone after a run that ran out of time.
+    const Adivinhacao* adivinhacao() const { return adivinhacao_; }
+    /// The counters' answer times while the hostile side ran.
+    const Latencias& latenciasSobAtaque() const { return sobAtaque_; }
     const ResumoCarga& resumo() const { return resumo_; }
     /// One line: elapsed time, sales per second, resets, latency p50/p99 since the last line.
     std::string linhaProgresso();
@@ -166,24 +201,38 @@ public:
     using Instante = std::chrono::steady_clock::time_point;
     ResumoCarga& contas() { return resumo_; }
     std::mt19937& sorte() { return sorte_; }
-    Latencias& latenciasTotal() { return latencias_; }
-    Latencias& latenciasJanela() { return janela_; }
     /// Time from a flood connection's start to the host's refusal.
     Latencias& temposRecusa() { return recusa_; }
+    /// Records the answer time `d` of a key sent at `desde` and answered at
+    /// `ate`; also among those under attack when the two overlap.
+    void anotaResposta(std::chrono::microseconds d, Instante desde, Instante ate);
+    ResumoHostil& contasHostis() { return hostil_; }
     /// Records a divergence or a stall in words (the first few are kept).
     void relata(const std::string& mensagem);
     /// Learns the host's thousands separator from the first weight seen.
     std::string& separador() { return config_.separadorMilhar; }
     const Destino& destino() const { return destino_; }
     Instante agora() const { return agora_; }
+    /// True once the run's duration is over, or its hostile side is.
     bool encerrando() const;
 
 private:
+    bool iniciaHostil(std::string& erro);
+    /// Starts, times and bounds the hostile side.
+    void venceAtaque();
+
     ConfigCarga config_;
     Destino destino_;
     std::vector<std::unique_ptr<Caixa>> caixas_;
     std::unique_ptr<Inundacao> inundacao_;
+    std::unique_ptr<Ataque> ataque_;
+    Adivinhacao* adivinhacao_ = nullptr;  ///< the hostile side when it guesses
     ResumoCarga resumo_;
+    ResumoHostil hostil_;
+    Latencias sobAtaque_;
+    Instante inicioAtaque_{};
+    Instante fimAtaque_{};
+    bool ataqueAcabou_ = false;
     Latencias latencias_;
     Latencias janela_;
     Latencias recusa_;

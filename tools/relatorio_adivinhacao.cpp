@@ -88,13 +88,19 @@ std::string textoResumoAdivinhacao(const ConfigCarga& config, const ResumoAdivin
                   static_cast<ull>(menos), static_cast<ull>(mais));
     s << b;
     // From an Enter to the operator prompt it brings.
-    s << "  prompt waits    " << r.livres.total() << " after a terminal's first "
-      << kRespostasLivres << " answers: " << quantis(r.livres) << "\n";
-    s << "                  " << r.retidas.total() << " after later answers: " << quantis(r.retidas)
-      << "\n";
+    s << "  prompt waits    " << r.livres.total() << " after each terminal's answers 1 to "
+      << kRespostasLivres << ": " << quantis(r.livres) << "\n";
+    s << "                  " << r.retidas.total() << " after its answers from the "
+      << kRespostasLivres + 1 << "th on: " << quantis(r.retidas) << "\n";
+    s << "                  " << r.esperas() << " held back (a second or more)\n";
     s << "                  " << esperandoNoFim << " still waiting at the end";
     if (esperandoNoFim > 0) s << ", for up to " << textoTempo(maiorAberta);
     s << "\n";
+    if (!config.codigoConhecido.empty()) {
+        s << "  known code      " << config.codigoConhecido << " after every "
+          << config.erradosAntesDoConhecido << " wrong codes: " << r.conhecidos() << " logins, "
+          << quantis(r.conhecidas) << "\n";
+    }
     const std::uint64_t encontrados = r.encontrados();
     s << "  codes found     " << encontrados;
     if (encontrados > 0) s << " that logged in (each logged out with ESC, and guessing went on)";
@@ -115,16 +121,19 @@ std::string textoResumoAdivinhacao(const ConfigCarga& config, const ResumoAdivin
                       static_cast<ull>(v.respostas));
         s << b;
         if (v.encontrados > 0) s << ", " << v.encontrados << " found";
+        if (v.conhecidos > 0) s << ", " << v.conhecidos << " known-code logins";
         s << ", longest wait " << textoTempo(v.maiorEsperaS);
         if (v.esperandoS > 0) s << ", still waiting after " << textoTempo(v.esperandoS);
         s << "\n";
     }
     const double ritmo = ritmoAposLivres(r, t);
     std::snprintf(b, sizeof b,
-                  "  guessing        %.1f answers per terminal per minute after its first %llu "
-                  "(held back: %.0f or fewer)\n",
+                  "  guessing        %.1f codes answered a minute per terminal, not "
+                  "counting its first %llu (held back: %.0f or fewer)\n",
                   ritmo, static_cast<ull>(kRespostasLivres), kRitmoRetido);
     s << b;
+    s << "  these addresses' wrong codes stay counted by the host, across Termina and "
+         "Inicia: start no pdvterm from them\n";
     if (const std::size_t mudos = semResposta(r); mudos > 0) {
         s << "result: NOT conclusive (" << mudos << (mudos == 1 ? " terminal" : " terminals")
           << " got no answer)\n";

@@ -36,8 +36,9 @@ std::size_t semResposta(const ResumoAdivinhacao& r);
 
 /// The closing report of a guessing run of `config` that took `decorridoS`
 /// seconds: the answers in all and per terminal, how long the host held the
-/// prompt back, codes found, faults, and whether the host holds guessing
-/// back (told only when the run was `conclusivo`).
+/// prompt back, the logins with the known code, codes found, faults, and
+/// whether the host holds guessing back (told only when the run was
+/// `conclusivo`).
 std::string textoResumoAdivinhacao(const ConfigCarga& config, const ResumoAdivinhacao& r,
                                    double decorridoS, bool conclusivo);
 

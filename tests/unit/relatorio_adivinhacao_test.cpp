@@ -118,6 +118,7 @@ TEST(RelatorioAdivinhacao, ResumoDeUmHostQueSeguraEDeUmQueNao) {
     for (int k = 2; k <= 4; ++k) {
         segura.terminais.push_back({.endereco = "127.0.0." + std::to_string(k),
                                     .respostas = 7,
+                                    .esperas = 1,
                                     .maiorEsperaS = 4.32,
                                     .esperandoS = 3.68});
     }
@@ -127,8 +128,10 @@ TEST(RelatorioAdivinhacao, ResumoDeUmHostQueSeguraEDeUmQueNao) {
               "pdvcarga: 4 terminals guessing operator codes for 8 s against 127.0.0.1:47000, "
               "from code 5000\n"
               "  answers         27 in 8.0 s (3.4/s), 6 to 7 per terminal\n"
-              "  prompt waits    19 after a terminal's first 5 answers: p50 0.14 ms, max 0.14 ms\n"
-              "                  3 after later answers: p50 4.32 s, max 4.32 s\n"
+              "  prompt waits    19 after each terminal's answers 1 to 5: p50 0.14 ms, max "
+              "0.14 ms\n"
+              "                  3 after its answers from the 6th on: p50 4.32 s, max 4.32 s\n"
+              "                  3 held back (a second or more)\n"
               "                  4 still waiting at the end, for up to 7.95 s\n"
               "  codes found     0\n"
               "  host closes     0, failed connection attempts 0, codes typed again 0\n"
@@ -137,8 +140,10 @@ TEST(RelatorioAdivinhacao, ResumoDeUmHostQueSeguraEDeUmQueNao) {
               "  127.0.0.3       7 answers, longest wait 4.32 s, still waiting after 3.68 s\n"
               "  127.0.0.4       7 answers, longest wait 4.32 s, still waiting after 3.68 s\n"
               "  127.0.0.5       6 answers, longest wait 0.20 ms, still waiting after 7.95 s\n"
-              "  guessing        13.1 answers per terminal per minute after its first 5 (held "
-              "back: 60 or fewer)\n"
+              "  guessing        13.1 codes answered a minute per terminal, not counting its "
+              "first 5 (held back: 60 or fewer)\n"
+              "  these addresses' wrong codes stay counted by the host, across Termina and "
+              "Inicia: start no pdvterm from them\n"
               "result: the host holds guessing back\n");
 
     c.terminais = 2;
@@ -146,14 +151,22 @@ TEST(RelatorioAdivinhacao, ResumoDeUmHostQueSeguraEDeUmQueNao) {
     c.host = "10.0.0.9";
     c.porta = "1001";
     c.primeiroCodigo = 42;
+    // A known code typed after every 5 wrong ones wins back a host's free
+    // wrong codes each time.
+    c.codigoConhecido = "1234";
     ResumoAdivinhacao naoSegura{
-        .terminais = {{.endereco = "127.0.0.2", .respostas = 138000, .maiorEsperaS = 0.0031},
+        .terminais = {{.endereco = "127.0.0.2",
+                       .respostas = 138000,
+                       .conhecidos = 27600,
+                       .maiorEsperaS = 0.0031},
                       {.endereco = "127.0.0.3",
                        .respostas = 140000,
                        .encontrados = 2,
+                       .conhecidos = 28000,
                        .maiorEsperaS = 0.0025}},
         .livres = esperas(150, 10),
         .retidas = esperas(200, 3),
+        .conhecidas = esperas(180, 55600),
         .redigitados = 3,
         .fechadasPeloHost = 1,
         .conexoesFalhas = 2,
@@ -162,17 +175,24 @@ TEST(RelatorioAdivinhacao, ResumoDeUmHostQueSeguraEDeUmQueNao) {
               "pdvcarga: 2 terminals guessing operator codes for 30 s against 10.0.0.9:1001, "
               "from code 0042\n"
               "  answers         278000 in 30.0 s (9266.7/s), 138000 to 140000 per terminal\n"
-              "  prompt waits    10 after a terminal's first 5 answers: p50 0.15 ms, max 0.15 ms\n"
-              "                  3 after later answers: p50 0.20 ms, max 0.20 ms\n"
+              "  prompt waits    10 after each terminal's answers 1 to 5: p50 0.15 ms, max "
+              "0.15 ms\n"
+              "                  3 after its answers from the 6th on: p50 0.20 ms, max 0.20 ms\n"
+              "                  0 held back (a second or more)\n"
               "                  0 still waiting at the end\n"
+              "  known code      1234 after every 5 wrong codes: 55600 logins, p50 0.18 ms, max "
+              "0.18 ms\n"
               "  codes found     2 that logged in (each logged out with ESC, and guessing went "
               "on)\n"
               "  host closes     1, failed connection attempts 2, codes typed again 3\n"
               "  mismatches      0, stalls 0\n"
-              "  127.0.0.2       138000 answers, longest wait 3.10 ms\n"
-              "  127.0.0.3       140000 answers, 2 found, longest wait 2.50 ms\n"
-              "  guessing        277990.0 answers per terminal per minute after its first 5 (held "
-              "back: 60 or fewer)\n"
+              "  127.0.0.2       138000 answers, 27600 known-code logins, longest wait 3.10 ms\n"
+              "  127.0.0.3       140000 answers, 2 found, 28000 known-code logins, longest wait "
+              "2.50 ms\n"
+              "  guessing        277990.0 codes answered a minute per terminal, not counting its "
+              "first 5 (held back: 60 or fewer)\n"
+              "  these addresses' wrong codes stay counted by the host, across Termina and "
+              "Inicia: start no pdvterm from them\n"
               "result: the host does NOT hold guessing back\n");
 }
 

@@ -1,0 +1,326 @@
+// pdvcarga's hostile modes against the real window in one process, each
+// beside a counter that sells: taking places, the reset flood, the lookup
+// flood, the scale answer without end, and guessing with a known code typed
+// between the wrong ones. Each run is bounded in count and time; the checks
+// hold for what the host must do in any case (the mode runs, its counts add
+// up, the counter's sales all close and reach the log), and the report's
+// verdict is checked for its form.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "apoio.h"
+#include "tools/adivinhacao.h"
+#include "tools/carga.h"
+
+namespace {
+
+using pdvterm::FimEnxurrada;
+using pdvterm::ModoHostil;
+
+/// How often `parte` is in `texto`.
+int vezes(std::string_view texto, std::string_view parte) {
+    int n = 0;
+    for (std::size_t p = texto.find(parte); p != std::string_view::npos;
+         p = texto.find(parte, p + parte.size())) {
+        ++n;
+    }
+    return n;
+}
+
+/// The start of every sale record in the log.
+constexpr std::string_view kRegistro = "VENDA FINALIZADA\r\nPRODUTO:";
+
+/// True when `texto` holds `linha` as one of its lines.
+bool temLinha(const std::string& texto, const std::string& linha) {
+    return texto.find("\n" + linha + "\n") != std::string::npos ||
+           texto.substr(0, linha.size() + 1) == linha + "\n";
+}
+
+/// The report's verdict on its last line when the host passed the mode's
+/// own check: passed, unless the counter beside waited past the limit (the
+/// machine's speed, which a test does not judge).
+bool passouOModo(const std::string& texto) {
+    return temLinha(texto, "result: passed") ||
+           texto.find("\nresult: NOT passed: a counter beside waited ") != std::string::npos;
+}
+
+/// Runs a hostile mode, set by `ajusta`, beside one counter that sells
+/// products 101 and 205 with printing on Serial 1, against a fresh window;
+/// the engine takes a round on every pass of the window's event loop.
+std::unique_ptr<pdvterm::Carga> rodaHostil(
+    apoio::Host& h, const std::function<void(pdvterm::ConfigCarga&)>& ajusta) {
+    pdvterm::ConfigCarga c;
+    c.porta = std::to_string(h.porta);
+    c.terminais = 1;
+    c.codigos = {"101", "205"};
+    c.impressao = pdvterm::Porta::Serial1;
+    c.atrasoBalancaMs = 2;
+    c.prazoTravaMs = 5000;
+    c.duracaoMs = 30000;  // the hostile side's time bound
+    c.prazoTotalMs = 60000;
+    std::string erro;
+    EXPECT_TRUE(pdvterm::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
+                                         c.codigos, c.produtos, erro))
+        << erro;
+    ajusta(c);
+    auto carga = std::make_unique<pdvterm::Carga>(c);
+    EXPECT_TRUE(carga->inicia(erro)) << erro;
+    QTimer motor;
+    QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
+    motor.start(0);
+    EXPECT_TRUE(apoio::espera([&] { return carga->terminou(); }, 60000)) << carga->textoResumo();
+    motor.stop();
+    // The counter's last close reaches the host.
+    apoio::espera([] { return false; }, 100);
+    return carga;
+}
+
+apoio::Host& hostImprimindo(apoio::Host& h) {
+    h.controle<QCheckBox>("chkimprimir")->setChecked(true);
+    EXPECT_TRUE(h.inicia());
+    return h;
+}
+
+/// What must hold after every hostile run: the counter's answers were all
+/// exact and its sales are the log's only records but `mais`.
+void confereBalcao(const pdvterm::Carga& carga, const std::string& log, int mais = 0) {
+    EXPECT_TRUE(carga.exato()) << carga.textoResumo();
+    EXPECT_TRUE(carga.resumoHostil().comecou);
+    EXPECT_TRUE(carga.resumoHostil().terminouNoPrazo) << carga.textoResumo();
+    EXPECT_GT(carga.resumo().vendas, 0u);
+    EXPECT_EQ(vezes(log, kRegistro), static_cast<int>(carga.resumo().vendas) + mais);
+    // The counter's answers while the hostile side ran were measured.
+    EXPECT_GT(carga.latenciasSobAtaque().total(), 0u);
+}
+
+TEST(CargaHostil, LugaresTomadosEDeixadosEDepoisUmEnderecoNovo) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Lugares;
+        c.hostil.lugares = 40;
+    });
+    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const std::string log = h.janela.textoLog();
+    confereBalcao(*carga, log);
+    EXPECT_EQ(r.conexoes, 40u);
+    EXPECT_EQ(r.tomadas + r.recusadas + r.semResposta + r.divergentes, 40u);
+    EXPECT_EQ(r.semResposta, 0u);
+    EXPECT_EQ(r.divergentes, 0u);
+    // Beside the counter, 31 new addresses always find a place.
+    EXPECT_GE(r.tomadas, 31u);
+    EXPECT_EQ(r.novoEndereco, "127.0.3.41");
+    EXPECT_GE(r.tentativasNovo, 1);
+    EXPECT_LE(r.tentativasNovo, 3);
+    // Whether the new address got in is the host's choice of places; the
+    // report says which, and its verdict follows.
+    const std::string texto = carga->textoResumo();
+    if (!r.novoEntrou) {
+        EXPECT_FALSE(carga->aprovado());
+    }
+    EXPECT_TRUE(r.novoEntrou ? passouOModo(texto)
+                             : temLinha(texto,
+                                        "result: NOT passed: a new address did not get in once "
+                                        "places were taken and given up"))
+        << texto;
+    EXPECT_TRUE(temLinha(
+        texto, "  new address     127.0.3.41 " +
+                   std::string(r.novoEntrou ? "got the prompt (try " : "did not get in (") +
+                   std::to_string(r.tentativasNovo) +
+                   (r.novoEntrou ? ")" : " tries, 300 ms apart)")))
+        << texto;
+    // The refusals logged name hostile addresses only; no connection broke.
+    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o recusada: 127.0.3."),
+              vezes(log, "\r\nERRO\r\nConex\xE3o recusada: "));
+    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: "), 0);
+}
+
+TEST(CargaHostil, ResetsEmRajadaEOBalcaoVendendo) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Resets;
+        c.hostil.resets = 120;
+        c.hostil.enderecos = 4;
+    });
+    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const std::string log = h.janela.textoLog();
+    confereBalcao(*carga, log);
+    // Each address comes back to its own place, and a fifth finds one.
+    EXPECT_EQ(r.conexoes, 120u);
+    EXPECT_EQ(r.tomadas, 120u);
+    EXPECT_TRUE(r.novoEntrou);
+    EXPECT_TRUE(passouOModo(carga->textoResumo())) << carga->textoResumo();
+    // Every error entry is a reset's, on the places of the four addresses
+    // (the counter has place 1), at most one per reset.
+    const int erros = vezes(log, "\r\nERRO\r\nConex\xE3o: ");
+    EXPECT_LE(erros, 120);
+    EXPECT_EQ(vezes(log,
+                    "\r\nDercri\xE7\xE3o: A conex\xE3o com o terminal caiu (terminal "
+                    "desligado ou falha na rede)"),
+              erros);
+    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: 1\r\n"), 0);
+    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: 6\r\n"), 0);
+    const std::string texto = carga->textoResumo();
+    EXPECT_TRUE(temLinha(texto,
+                         "  the host's log  one error entry per reset it saw, at most 120; "
+                         "a host that bounds them per address writes far fewer"))
+        << texto;
+}
+
+TEST(CargaHostil, EnchenteDeBuscasTodaRespondida) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Buscas;
+        c.hostil.buscasKb = 64;
+    });
+    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    confereBalcao(*carga, h.janela.textoLog());
+    // 64 KB of "9999x": 13107 lookups, each answered byte for byte.
+    EXPECT_EQ(r.buscasEnviadas, 13107u);
+    EXPECT_EQ(r.buscasRespondidas, 13107u);
+    EXPECT_EQ(r.fimEnxurrada, FimEnxurrada::Respondida);
+    EXPECT_EQ(vezes(h.janela.textoLog(), "\r\nERRO\r\n"), 0);
+    // How long the counter waited is the host's speed; the report tells it.
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(texto.find("\n  lookups         13107 sent, 13107 answered in "), std::string::npos)
+        << texto;
+    EXPECT_TRUE(passouOModo(texto)) << texto;
+}
+
+TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Balanca;
+        c.hostil.balancaMb = 4;
+    });
+    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const FimEnxurrada fim = r.fimEnxurrada;
+    const bool fechou = fim == FimEnxurrada::FechouAposEtx || fim == FimEnxurrada::FechouAntesEtx ||
+                        fim == FimEnxurrada::FechouRepetida;
+    // The flooded sale, when it closed, is one record more.
+    confereBalcao(*carga, h.janela.textoLog(), fechou ? 1 : 0);
+    // Every digit left unless the host ended the connection first.
+    if (fim != FimEnxurrada::HostFechou) {
+        EXPECT_EQ(r.bytesBalanca, 4u * 1024 * 1024);
+    }
+    EXPECT_NE(fim, FimEnxurrada::Aberta);
+    EXPECT_NE(fim, FimEnxurrada::Encerrada);
+    EXPECT_NE(fim, FimEnxurrada::Divergente);
+    const std::string texto = carga->textoResumo();
+    EXPECT_TRUE(fechou ? passouOModo(texto)
+                       : temLinha(texto, "result: NOT passed: the flooded sale did not close"))
+        << texto;
+    EXPECT_NE(texto.find("\n  scale answer    4194304 digits after the STX; scale requests "
+                         "during them "),
+              std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("\n  the sale        "), std::string::npos) << texto;
+}
+
+TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
+    apoio::Host h;
+    ASSERT_TRUE(h.inicia());
+    pdvterm::ConfigCarga c;
+    c.porta = std::to_string(h.porta);
+    c.terminais = 2;
+    c.adivinha = true;
+    c.primeiroCodigo = 5000;
+    c.codigoConhecido = "1234";
+    c.erradosAntesDoConhecido = 5;
+    c.duracaoMs = 3000;
+    c.prazoTravaMs = 3000;
+    c.prazoTotalMs = 30000;
+    pdvterm::Adivinhacao a(c);
+    std::string erro;
+    ASSERT_TRUE(a.inicia(erro)) << erro;
+    QTimer motor;
+    QObject::connect(&motor, &QTimer::timeout, [&] { a.passo(0); });
+    motor.start(1);
+    ASSERT_TRUE(apoio::espera([&] { return a.terminou(); }, 30000));
+    motor.stop();
+    const pdvterm::ResumoAdivinhacao& r = a.resumo();
+    EXPECT_TRUE(a.conclusivo()) << a.textoResumo();
+    ASSERT_EQ(r.terminais.size(), 2u);
+    for (const auto& t : r.terminais) {
+        SCOPED_TRACE(t.endereco);
+        // Five wrong codes are answered at once, then the known code logs
+        // in, and the next wrong code is answered too.
+        EXPECT_GE(t.respostas, 6u);
+        EXPECT_GE(t.conhecidos, 1u);
+        EXPECT_LE(t.esperas, t.respostas);
+    }
+    EXPECT_EQ(r.conhecidas.total(), r.conhecidos());
+    // No code, right or wrong, reaches the log.
+    const std::string log = h.janela.textoLog();
+    EXPECT_EQ(log.find("1234"), std::string::npos);
+    EXPECT_EQ(vezes(log, kRegistro), 0);
+    const std::string texto = a.textoResumo();
+    EXPECT_NE(texto.find("\n  known code      1234 after every 5 wrong codes: " +
+                         std::to_string(r.conhecidos()) + " logins, p50 "),
+              std::string::npos)
+        << texto;
+    // Whether the known code wins the free wrong codes back is the host's
+    // choice; the verdict follows the rate.
+    EXPECT_TRUE(
+        temLinha(texto, "result: the host holds guessing back") ||
+        temLinha(texto, "result: the host holds guessing back, but " +
+                            std::to_string(r.encontrados()) +
+                            (r.encontrados() == 1 ? " code was found" : " codes were found")) ||
+        temLinha(texto, "result: the host does NOT hold guessing back"))
+        << texto;
+}
+
+TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Adivinhacao;
+        c.hostil.adivinhos = 2;
+        c.hostil.primeiroEndereco = "127.0.1.1";
+        c.primeiroCodigo = 5000;
+        c.codigoConhecido = "1234";
+        c.duracaoMs = 3000;
+    });
+    const std::string log = h.janela.textoLog();
+    confereBalcao(*carga, log);
+    ASSERT_NE(carga->adivinhacao(), nullptr);
+    const pdvterm::Adivinhacao& a = *carga->adivinhacao();
+    EXPECT_TRUE(a.conclusivo()) << a.textoResumo();
+    ASSERT_EQ(a.resumo().terminais.size(), 2u);
+    for (const auto& t : a.resumo().terminais) {
+        SCOPED_TRACE(t.endereco);
+        EXPECT_GE(t.respostas, 6u);
+        EXPECT_GE(t.conhecidos, 1u);
+    }
+    EXPECT_EQ(a.resumo().terminais[1].endereco, "127.0.1.2");
+    // The guessing report, its verdict on a line of its own, then the
+    // counter's lines and the verdict of both.
+    const std::string texto = carga->textoResumo();
+    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    EXPECT_EQ(texto.substr(0, texto.find("  guessing result ")),
+              r.textoAdivinhacao.substr(0, r.textoAdivinhacao.rfind("result: ")))
+        << texto;
+    EXPECT_EQ(r.adivinhacaoAprovada, a.aprovado());
+    EXPECT_NE(texto.find("\n  counters beside " + std::to_string(carga->resumo().vendas) +
+                         " sales closed in "),
+              std::string::npos)
+        << texto;
+    const bool segura = temLinha(texto, "  guessing result the host holds guessing back");
+    EXPECT_TRUE(segura ||
+                texto.find("\n  guessing result the host does NOT hold guessing back\n"
+                           "  counters beside ") != std::string::npos ||
+                texto.find("\n  guessing result the host holds guessing back, but ") !=
+                    std::string::npos)
+        << texto;
+    EXPECT_TRUE(segura ? passouOModo(texto)
+                       : texto.find("\nresult: NOT passed: the host ") != std::string::npos)
+        << texto;
+}
+
+}  // namespace
