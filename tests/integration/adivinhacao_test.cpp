@@ -20,6 +20,8 @@
 
 namespace {
 
+using apoio::vezes;
+
 /// The log entry of a connection whose address `endereco` has typed its
 /// sixth wrong code in a row and now waits 5 s, without its "Conexão: n"
 /// line (the slot depends on the order the connections came in).
@@ -30,16 +32,6 @@ std::string restoDaEntrada(const std::string& endereco) {
            ": o terminal agora espera 5 segundos entre uma tentativa e outra (algu\xE9m pode "
            "estar tentando adivinhar um c\xF3"
            "digo)";
-}
-
-/// How often `parte` is in `texto`.
-int vezes(std::string_view texto, std::string_view parte) {
-    int n = 0;
-    for (std::size_t p = texto.find(parte); p != std::string_view::npos;
-         p = texto.find(parte, p + parte.size())) {
-        ++n;
-    }
-    return n;
 }
 
 /// A guessing run of `terminais` terminals from 127.0.0.2 on, from code

@@ -221,4 +221,14 @@ inline bool mostraAtiva(FrmTerminal& janela) {
         [&] { return janela.isActiveWindow() && QApplication::focusWidget() != nullptr; });
 }
 
+/// How many times `parte` occurs in `texto`, side by side or apart.
+inline int vezes(std::string_view texto, std::string_view parte) {
+    int n = 0;
+    for (std::size_t p = texto.find(parte); p != std::string_view::npos;
+         p = texto.find(parte, p + parte.size())) {
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace apoio

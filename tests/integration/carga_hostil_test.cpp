@@ -22,18 +22,10 @@
 
 namespace {
 
+using apoio::vezes;
+
 using pdvterm::FimEnxurrada;
 using pdvterm::ModoHostil;
-
-/// How often `parte` is in `texto`.
-int vezes(std::string_view texto, std::string_view parte) {
-    int n = 0;
-    for (std::size_t p = texto.find(parte); p != std::string_view::npos;
-         p = texto.find(parte, p + parte.size())) {
-        ++n;
-    }
-    return n;
-}
 
 /// The start of every sale record in the log.
 constexpr std::string_view kRegistro = "VENDA FINALIZADA\r\nPRODUTO:";
