@@ -28,8 +28,8 @@ namespace {
 // one notification each, and the terminals with input left take turns, one
 // slice each per round, with the event loop run between two rounds, so that
 // the keys of the others are read and answered in between. A slice costs the
-// core at most one product lookup per five bytes (four digits and the key
-// that brings the prompt back).
+// core at most one product lookup per three bytes (a digit, Enter, and the
+// key that brings the prompt back): 21 lookups.
 
 /// Bytes of a terminal's input kept before reading from it stops.
 constexpr std::size_t kLimiteEntrada = 64 * 1024;
