@@ -99,18 +99,21 @@ std::size_t primeiraDiferenca(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? a.size() : n;
 }
 
-// A logged-in terminal that sends thousands of sales in one write has every
+// A logged-in terminal that sends hundreds of sales in one write has every
 // byte handled, in order, though the block reaches the dialogue in slices and
 // more of it than the host keeps waits in the system's buffer meanwhile. Each
-// sale is "0101x0003xx": the "x" after a completed field is the key that the
-// next prompt uses up when it comes in the same block, and one the next field
-// refuses, without echo, when it comes later; so wherever a slice ends, the
-// screen and the log are exactly those of the same keys typed one at a time.
-TEST_F(Venda, MilharesDeVendasNumBlocoSaoTodasAtendidas) {
+// sale is "0101", x's, "0003", x's: the first x after a completed field is
+// the key that the next prompt uses up when it comes in the same block, and
+// one the next field refuses, without echo, when it comes later, as are the
+// x's after it; so wherever a slice ends, the screen and the log are exactly
+// those of the same keys typed one at a time.
+TEST_F(Venda, CentenasDeVendasNumBlocoSaoTodasAtendidas) {
     entra();
-    constexpr int kVendas = 6000;  // 66,000 bytes
+    constexpr int kVendas = 600;  // 70,800 bytes
     std::string bloco;
-    for (int k = 0; k < kVendas; ++k) bloco += "0101x0003xx";
+    for (int k = 0; k < kVendas; ++k) {
+        bloco += "0101" + std::string(50, 'x') + "0003" + std::string(60, 'x');
+    }
     const std::string tela =
         "0101"
         "\x1b[02;01HQTD:"
