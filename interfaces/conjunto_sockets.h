@@ -35,7 +35,10 @@ struct ConjuntoSockets {
     virtual void cria(int n) = 0;
     /// Ends socket n (destroying closes it).
     virtual void destroi(int n) = 0;
-    /// Everything that arrived on socket n and was not read yet, one char a byte.
+    /// The oldest bytes that arrived on socket n and were not read yet, one
+    /// char a byte: all of them, or a bounded slice of a long block, whose
+    /// rest comes with data-arrival notifications of its own once the other
+    /// terminals have had their turns. Read once per notification.
     virtual std::string leDados(int n) = 0;
     /// Queues the bytes of `texto` on the connection of socket n; on a socket
     /// that is closed, failed or never opened it sends nothing.

@@ -153,6 +153,9 @@ std::int32_t ServidorConexoes::slotFechadoHaMaisTempo() {
 
 void ServidorConexoes::Server_DataArrival(std::int16_t i) {
     if (i < 1 || i > TabelaTerminais::kMaxTerminais) return;
+    // One read per notification: the socket set hands a long block in
+    // slices, each a data arrival of its own, so each slice ends with its
+    // idle tick, as a block that arrived in pieces does.
     alimenta(i, sockets_.leDados(i));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractSocket>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <utility>
@@ -21,6 +22,14 @@ namespace {
 // instead of by memory: at most kLimiteEntrada bytes of its input are kept,
 // the rest waiting in the system's buffer, and its input is not handled while
 // more than kLimiteSaida bytes are queued for it.
+//
+// A terminal that sends a long block does not hold the thread either: the
+// core reads its input a slice (ConexoesQt::kFatiaEntrada bytes) at a time,
+// one notification each, and the terminals with input left take turns, one
+// slice each per round, with the event loop run between two rounds, so that
+// the keys of the others are read and answered in between. A slice costs the
+// core at most one product lookup per three bytes (a digit, Enter, and the
+// key that brings the prompt back): 21 lookups.
 
 /// Bytes of a terminal's input kept before reading from it stops.
 constexpr std::size_t kLimiteEntrada = 64 * 1024;
@@ -113,9 +122,13 @@ std::string ConexoesQt::remoto(int n) const {
 std::string ConexoesQt::leDados(int n) {
     if (!indiceValido(n) || soquetes_[n].descritor < 0) return {};
     Soquete& s = soquetes_[n];
-    std::string dados;
-    dados.swap(s.entrada);
-    // Room again for what waits in the system's buffer.
+    const std::size_t tamanho = std::min(porLer(n), kFatiaEntrada);
+    std::string dados = s.entrada.substr(s.lidos, tamanho);
+    s.lidos += tamanho;
+    if (porLer(n) > 0) return dados;
+    s.entrada.clear();
+    s.lidos = 0;
+    // All read: room again for what waits in the system's buffer.
     if (!s.falhou && !s.lendo) {
         s.lendo = true;
         aplicaInteresse(n);
@@ -216,12 +229,16 @@ qint64 ConexoesQt::porEnviar(int n) const {
 void ConexoesQt::aoPoderLer(int n, std::int64_t pedido) {
     if (!atual(n, pedido) || soquetes_[n].falhou) return;
     Soquete& s = soquetes_[n];
-    if (s.entrada.size() >= kLimiteEntrada) {
-        // Full: the rest waits in the system's buffer until the core reads.
+    if (porLer(n) >= kLimiteEntrada) {
+        // Full: the rest waits in the system's buffer until the core has read
+        // all that is kept.
         s.lendo = false;
         aplicaInteresse(n);
         return;
     }
+    // What the core has read makes room.
+    s.entrada.erase(0, s.lidos);
+    s.lidos = 0;
     const ssize_t r =
         ::recv(s.descritor, bufferLeitura_.data(), kLimiteEntrada - s.entrada.size(), MSG_DONTWAIT);
     const int erro = errno;
@@ -264,10 +281,44 @@ void ConexoesQt::aoPoderEscrever(int n, std::int64_t pedido) {
 }
 
 void ConexoesQt::aoLer(int n, std::int64_t pedido) {
-    if (!atual(n, pedido) || soquetes_[n].falhou || soquetes_[n].entrada.empty()) return;
+    if (!atual(n, pedido) || soquetes_[n].falhou || porLer(n) == 0) return;
+    // Its turn comes in the next round, after the other terminals' slices.
+    if ((naVez_ & (std::uint64_t{1} << n)) != 0) return;
     // Output still backed up: the input waits, and the write notifier brings it back.
     if (porEnviar(n) > kLimiteSaida) return;
-    if (aoChegarDados) despacha([&] { aoChegarDados(n); });
+    if (!aoChegarDados) return;
+    const std::size_t antes = porLer(n);
+    despacha([&] { aoChegarDados(n); });
+    // The rest in the next round. A core that read nothing leaves the input
+    // for the next arrival rather than being asked again and again.
+    if (atual(n, pedido) && !soquetes_[n].falhou && porLer(n) > 0 && porLer(n) < antes) {
+        agendaVez(n);
+    }
+}
+
+void ConexoesQt::agendaVez(int n) {
+    naVez_ |= std::uint64_t{1} << n;
+    if (rodadaAgendada_) return;
+    rodadaAgendada_ = true;
+    // Queued, so that the event loop reads what arrived meanwhile first.
+    QMetaObject::invokeMethod(this, [this] { rodada(); }, Qt::QueuedConnection);
+}
+
+void ConexoesQt::rodada() {
+    rodadaAgendada_ = false;
+    // Keys that came in during the last round are read and answered first:
+    // a terminal waits for at most the slice that was being handled when its
+    // key came, however the event loop orders its sources.
+    terminaisProntos();
+    // The sockets waiting when the round begins, in the order of their
+    // indices; one closed or replaced meanwhile has left the set (solta).
+    for (std::uint64_t resta = naVez_; resta != 0 && !encerrado_; resta &= resta - 1) {
+        const int n = std::countr_zero(resta);
+        const std::uint64_t bit = std::uint64_t{1} << n;
+        if ((naVez_ & bit) == 0) continue;
+        naVez_ &= ~bit;
+        aoLer(n, soquetes_[n].pedido);
+    }
 }
 
 // The end of a connection: a terminal that closed its end in order leaves its
@@ -320,7 +371,11 @@ void ConexoesQt::solta(int n) {
     s.lendo = false;
     s.escrevendo = false;
     s.eventos = 0;
+    // Input the core has not read goes with the connection: the next one on
+    // this socket starts with its own bytes only.
     s.entrada.clear();
+    s.lidos = 0;
+    naVez_ &= ~(std::uint64_t{1} << n);
     s.saida.clear();
     s.pendente.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,10 +19,14 @@ struct epoll_event;
 /// descriptor, which the event loop sees as a single descriptor however many
 /// terminals are connected. A key is one notification, one read of whatever
 /// arrived (no size query first) and, when the handler has answered, one
-/// write.
+/// write. A long block is handed to the core a slice at a time, the
+/// terminals with input taking turns, one slice each per round, with the
+/// event loop run between two rounds.
 class ConexoesQt : public QObject {
 public:
     static constexpr int kMaxIndice = 32;
+    /// Bytes of a terminal's input handed to the core in one notification.
+    static constexpr std::size_t kFatiaEntrada = 64;
     static bool indiceValido(int n) { return n >= 1 && n <= kMaxIndice; }
 
     /// Changes what an epoll set watches, with epoll_ctl's arguments and result.
@@ -48,7 +53,9 @@ public:
     void zera(int n);
     /// Dotted address of socket n's last accepted peer, also once closed.
     std::string remoto(int n) const;
-    /// Everything that arrived on socket n and was not read yet.
+    /// The oldest slice (at most kFatiaEntrada bytes) of what arrived on
+    /// socket n and was not read yet; the rest is notified again in the next
+    /// round.
     std::string leDados(int n);
     /// Queues `texto` for socket n's connection; nothing without one.
     void envia(int n, std::string_view texto);
@@ -83,7 +90,8 @@ private:
         bool falhou = false;        ///< failed; the failure is reported on the next round
         std::int64_t pedido = 0;    ///< identifier of the connection it holds
         std::string remoto;         ///< dotted address of the last accepted peer
-        std::string entrada;        ///< arrived, not read by the core yet
+        std::string entrada;        ///< arrived; from `lidos` on not read by the core yet
+        std::size_t lidos = 0;      ///< bytes at the front of `entrada` the core has read
         std::string saida;          ///< written, not taken by the system yet
         std::string pendente;       ///< sent by the handler running now
         bool lendo = false;         ///< wants to know when it can be read
@@ -101,8 +109,16 @@ private:
     void terminaisProntos();
     void aoPoderLer(int n, std::int64_t pedido);
     void aoPoderEscrever(int n, std::int64_t pedido);
-    /// Hands what arrived to the core, unless too much output is queued.
+    /// Bytes that arrived on socket n and that the core has not read yet.
+    std::size_t porLer(int n) const { return soquetes_[n].entrada.size() - soquetes_[n].lidos; }
+    /// Hands a slice of what arrived to the core, unless too much output is
+    /// queued or the socket waits for its turn in the next round; what is
+    /// left waits for that round.
     void aoLer(int n, std::int64_t pedido);
+    /// Socket n has input left: it takes its turn in the next round.
+    void agendaVez(int n);
+    /// One round: each socket waiting for its turn gets one slice.
+    void rodada();
     /// The end of connection `pedido` of socket n: `numero` is the error number
     /// reported, `errno` value `erro` its cause.
     void aoFalhar(int n, std::int64_t pedido, std::int32_t numero, int erro);
@@ -124,8 +140,9 @@ private:
     int profundidade_ = 0;           ///< handlers running now, one inside another
     bool descargaAgendada_ = false;  ///< a write of sends made outside handlers is due
     std::uint64_t comPendente_ = 0;  ///< bit n: socket n may hold sends not written yet
-    static_assert(kMaxIndice < 64, "one bit per socket in comPendente_");
-
+    std::uint64_t naVez_ = 0;        ///< bit n: socket n waits for its turn in the next round
+    bool rodadaAgendada_ = false;    ///< the next round is queued in the event loop
+    static_assert(kMaxIndice < 64, "one bit per socket in comPendente_ and naVez_");
     /// Per socket, the stamp of its last connection's end.
     std::array<std::uint64_t, kMaxIndice + 1> fechadoEm_{};
     /// The last stamp given to a connection's end.

@@ -15,7 +15,9 @@
 /// IPv4 address), indices 1 to 32 are the terminal connections (ConexoesQt,
 /// one epoll descriptor for all). Notifications become the three callbacks
 /// below, on the window's thread, one at a time; what a callback sends is
-/// written when it returns, one write per connection.
+/// written when it returns, one write per connection. A long block comes as
+/// data arrivals of at most ConexoesQt::kFatiaEntrada bytes each, the
+/// terminals with input taking turns.
 class ConjuntoSocketsQt : public QObject, public ConjuntoSockets {
     Q_OBJECT
 

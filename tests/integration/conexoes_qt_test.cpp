@@ -1,6 +1,7 @@
 // How the terminals' connections are watched: a key is answered within the
-// event loop's round that sees it, and a connection the system will not watch
-// is reported and closed.
+// event loop's round that sees it, a long block is handed on in bounded
+// slices with the other terminals served between them, and a connection the
+// system will not watch is reported and closed.
 
 #include <gtest/gtest.h>
 #include <sys/epoll.h>
@@ -8,12 +9,15 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "apoio.h"
+#include "net/qt/conjunto_sockets_qt.h"
 
 namespace {
 
@@ -63,6 +67,158 @@ TEST(Vigia, TeclaComOLacoEsperandoEAtendidaEOLacoVolta) {
     EXPECT_FALSE(vencido) << "the event loop went on waiting after the key was answered";
     EXPECT_LT(decorrido, kPrazoMs);
     EXPECT_EQ(t.recebido, std::string(kPromptOperador) + "*");
+}
+
+/// What the core read in one data-arrival notification, and on which socket.
+struct Leitura {
+    int n;
+    std::string dados;
+};
+
+/// 64 KB in which the position of every byte shows: a byte out of order or
+/// lost changes what is put together.
+std::string blocoNumerado() {
+    std::string bloco(64 * 1024, '\0');
+    for (std::size_t k = 0; k < bloco.size(); ++k) {
+        bloco[k] = static_cast<char>('0' + (k * 7 + k / 251) % 75);
+    }
+    return bloco;
+}
+
+// Terminal A writes 64 KB at once and terminal B one key, both before the
+// event loop runs; B types a second key as soon as A's first slice has been
+// handled. Each notification hands the core a slice of at most 64 bytes, B's
+// two keys are served while A's block is still being handled, and A's bytes
+// all arrive, in order. The socket set is driven here without the window, so
+// that what each read returned is seen.
+TEST(Vigia, BlocoLongoEmFatiasEOutroTerminalAtendidoEntreElas) {
+    apoio::PortaReservada reserva;
+    ConjuntoSocketsQt sockets;
+    Terminal a(loopback(2)), b(loopback(3));
+    int proximo = 1;
+    sockets.aoPedirConexao = [&](std::int16_t, std::int64_t pedido) {
+        sockets.cria(proximo);
+        sockets.accept(proximo, pedido);
+        ++proximo;
+    };
+    std::vector<Leitura> leituras;
+    bool segundaTecla = false;
+    sockets.aoChegarDados = [&](std::int16_t i) {
+        leituras.push_back({i, sockets.leDados(i)});
+        if (i == 1 && !segundaTecla) {
+            b.envia("2");
+            segundaTecla = true;
+        }
+    };
+    sockets.defineLocalPort(0, reserva.porta());
+    ASSERT_TRUE(sockets.listen(0).ok);
+    ASSERT_TRUE(a.conecta(reserva.porta()));
+    ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(1); }));
+    ASSERT_TRUE(b.conecta(reserva.porta()));
+    ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(2); }));
+
+    const std::string bloco = blocoNumerado();
+    std::size_t enviados = a.tentaEnviar(bloco);
+    b.envia("1");
+    std::string deA, deB;
+    std::size_t lidas = 0;
+    auto junta = [&] {
+        for (; lidas < leituras.size(); ++lidas) {
+            (leituras[lidas].n == 1 ? deA : deB) += leituras[lidas].dados;
+        }
+    };
+    // What the system did not take at once goes as it takes it.
+    ASSERT_TRUE(apoio::espera(
+        [&] {
+            if (enviados < bloco.size()) {
+                enviados += a.tentaEnviar(std::string_view(bloco).substr(enviados));
+            }
+            junta();
+            return deA.size() == bloco.size() && deB.size() == 2;
+        },
+        20000));
+
+    std::size_t maiorDeA = 0;
+    std::ptrdiff_t ultimaDeA = -1, ultimaDeB = -1;
+    for (std::size_t k = 0; k < leituras.size(); ++k) {
+        if (leituras[k].n == 1) {
+            EXPECT_FALSE(leituras[k].dados.empty());
+            maiorDeA = std::max(maiorDeA, leituras[k].dados.size());
+            ultimaDeA = static_cast<std::ptrdiff_t>(k);
+        } else {
+            EXPECT_EQ(leituras[k].n, 2);
+            ultimaDeB = static_cast<std::ptrdiff_t>(k);
+        }
+    }
+    EXPECT_LE(maiorDeA, 64u) << "A's block was handed on in one piece";
+    EXPECT_LT(ultimaDeB, ultimaDeA) << "B waited until all of A's block had been handled";
+    EXPECT_TRUE(deA == bloco) << "A's bytes came out of order or some were lost";
+    EXPECT_EQ(deB, "12");
+}
+
+// The slices of a block that the core has not read yet belong to the
+// connection that sent them: when the host closes the socket between two
+// slices, or a new connection from the same address takes the socket over,
+// the rest is dropped, and the socket's next connection gets its own bytes
+// only.
+TEST(Vigia, RestoDoBlocoNaoPassaParaAProximaConexaoDoSocket) {
+    struct Caso {
+        const char* nome;
+        bool fechaNaFatia;  // the host closes the socket while handling the first slice
+    };
+    const Caso casos[] = {
+        {"the host closes the socket between two slices", true},
+        {"a new connection from the same address takes the socket over", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        apoio::PortaReservada reserva;
+        ConjuntoSocketsQt sockets;
+        Terminal antigo(loopback(2)), novo(loopback(2));
+        // Every connection goes to socket 1, the one before closed first, as
+        // the connection server does for an address it knows.
+        std::vector<Leitura> leituras;
+        int aceites = 0;
+        std::size_t aceiteDoNovo = 0;  // reads before the new connection was accepted
+        sockets.aoPedirConexao = [&](std::int16_t, std::int64_t pedido) {
+            sockets.close(1);
+            sockets.cria(1);
+            sockets.accept(1, pedido);
+            if (++aceites == 2) aceiteDoNovo = leituras.size();
+        };
+        sockets.aoChegarDados = [&](std::int16_t i) {
+            leituras.push_back({i, sockets.leDados(i)});
+            if (leituras.size() != 1) return;
+            if (c.fechaNaFatia) sockets.close(1);
+            // The new connection waits in the listener's queue until the loop runs.
+            ASSERT_TRUE(novo.conecta(reserva.porta()));
+            novo.envia("zz");
+        };
+        sockets.defineLocalPort(0, reserva.porta());
+        ASSERT_TRUE(sockets.listen(0).ok);
+        ASSERT_TRUE(antigo.conecta(reserva.porta()));
+        ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(1); }));
+
+        ASSERT_GT(antigo.tentaEnviar(std::string(64 * 1024, 'a')), 64u);
+        std::string depois;
+        ASSERT_TRUE(apoio::espera([&] {
+            depois.clear();
+            for (std::size_t k = aceites == 2 ? aceiteDoNovo : leituras.size(); k < leituras.size();
+                 ++k) {
+                depois += leituras[k].dados;
+            }
+            return depois.size() >= 2;
+        }));
+        EXPECT_EQ(depois, "zz");
+        std::string antes;
+        for (std::size_t k = 0; k < aceiteDoNovo; ++k) antes += leituras[k].dados;
+        EXPECT_EQ(antes, std::string(antes.size(), 'a'));
+        if (c.fechaNaFatia) {
+            EXPECT_EQ(aceiteDoNovo, 1u) << "slices of a closed connection were handed on";
+        }
+        for (const Leitura& l : leituras) EXPECT_EQ(l.n, 1);
+        EXPECT_TRUE(antigo.esperaFechado());
+    }
 }
 
 // A connection the system will not watch as it must (the epoll set refuses
