@@ -32,9 +32,9 @@ namespace {
 // key that brings the prompt back): 21 lookups.
 
 /// Bytes of a terminal's input kept before reading from it stops.
-constexpr std::size_t kLimiteEntrada = 64 * 1024;
+constexpr std::size_t kLimiteEntrada = std::size_t{64} * 1024;
 /// Bytes queued for a terminal beyond which its input is not handled.
-constexpr qint64 kLimiteSaida = 256 * 1024;
+constexpr qint64 kLimiteSaida = qint64{256} * 1024;
 
 /// Errors of a read or write that mean "try again later".
 bool deNovo(int erro) { return erro == EAGAIN || erro == EWOULDBLOCK || erro == EINTR; }
@@ -223,7 +223,8 @@ std::uint64_t ConexoesQt::fechadoEm(int n) const {
 
 qint64 ConexoesQt::porEnviar(int n) const {
     if (!indiceValido(n) || soquetes_[n].descritor < 0) return 0;
-    return static_cast<qint64>(soquetes_[n].saida.size() + soquetes_[n].pendente.size());
+    return static_cast<qint64>(soquetes_[n].saida.size()) +
+           static_cast<qint64>(soquetes_[n].pendente.size());
 }
 
 void ConexoesQt::aoPoderLer(int n, std::int64_t pedido) {
