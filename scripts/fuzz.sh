@@ -8,9 +8,9 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target (default $PDV_FUZZ_SECONDS, else 10); TARGETs by name
-# (default: all of them). PDV_FUZZ_JOBS targets run at a time (default: the
-# number of cores, at most 4). The set-up (scripts/setup-deps.sh) installs
-# clang and libFuzzer.
+# (default: all of them, as tests/fuzz/alvos.txt lists them). PDV_FUZZ_JOBS
+# targets run at a time (default: the number of cores, at most 4). The
+# set-up (scripts/setup-deps.sh) installs clang and libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,9 +19,32 @@ if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   segundos=$1
   shift
 fi
-todos=(nucleo_fuzz nucleo_arquivos_fuzz arquivos_fuzz numero_fuzz quadros_fuzz)
+# The targets are listed once, in tests/fuzz/alvos.txt (one a line, # starts
+# a comment), which the build reads too; each has its seeds in
+# tests/fuzz/corpus/<target>/.
+lista=tests/fuzz/alvos.txt
+mapfile -t todos < <(awk '{ sub(/#.*/, ""); gsub(/^[ \t]+|[ \t\r]+$/, "") } $0 != ""' "$lista")
+[ ${#todos[@]} -gt 0 ] || { echo "fuzz: no targets listed in $lista" >&2; exit 2; }
+for alvo in "${todos[@]}"; do
+  if ! [[ $alvo =~ ^[a-z0-9_]+$ ]]; then
+    echo "fuzz: \"$alvo\" in $lista is not a target name" >&2
+    exit 2
+  fi
+  if ! compgen -G "tests/fuzz/corpus/$alvo/*" > /dev/null; then
+    echo "fuzz: target $alvo (in $lista) has no seeds in tests/fuzz/corpus/$alvo/" >&2
+    exit 2
+  fi
+done
 alvos=("$@")
 [ ${#alvos[@]} -gt 0 ] || alvos=("${todos[@]}")
+listado() {
+  local a
+  for a in "${todos[@]}"; do [ "$a" = "$1" ] && return 0; done
+  return 1
+}
+for alvo in "${alvos[@]}"; do
+  listado "$alvo" || { echo "fuzz: no target $alvo in $lista" >&2; exit 2; }
+done
 
 nucleos=$(nproc)
 paralelo=${PDV_FUZZ_JOBS:-$((nucleos < 4 ? nucleos : 4))}

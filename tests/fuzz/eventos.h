@@ -11,21 +11,12 @@
 /// checked on its own, and what must always hold is checked after each one;
 /// the first thing wrong aborts with a message, which the fuzzer reports.
 ///
-/// An input is a byte that picks the regional settings, then events, each an
-/// operation byte (taken modulo 12) and its arguments; bytes missing at the
-/// end read as 0.
-///   0-2  connection request: address (one of 44), accept (below 24: fails)
-///   3-5  data block: connection (one of the open ones; 0xF0 and above: an
-///        index the platform never reports), length, the bytes
-///   6    timer tick
-///   7    socket error: connection (0xE0 and above: the listener), number,
-///        length of the description, the description
-///   8    the terminal closes its connection in order (nothing reported)
-///   9    click on btIniciar: listen (below 48: fails)
-///   10   print options: bit 0 chkimprimir, the rest the option button
-///   11   port text: length (modulo 24), the bytes
-/// Requests come only while the listener listens, errors and data only from
-/// open connections, as the platform delivers them.
+/// The entry the targets call. Behind it, one file pair each: how an input
+/// is read as events (decodificador.h, which also lays out the input's
+/// format), one run that plays them and checks each one's outcome
+/// (execucao.h), the fakes it is played on (fakes_vigiados.h), what holds
+/// after every event (invariantes.h), the models the host is held to
+/// (modelo_tentativas.h, modelo_erros.h) and the coverage summary (resumo.h).
 namespace eventos {
 
 /// Plays `entrada` on a new host whose data files lie in `diretorio`.

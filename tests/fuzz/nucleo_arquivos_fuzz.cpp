@@ -5,7 +5,7 @@
 //
 // Input: a byte of how each file is made (two bits each, and for a refused
 // one two bits more of which kind), for each file that has contents two
-// bytes of length and the contents, then the events read as eventos.h
+// bytes of length and the contents, then the events read as decodificador.h
 // describes.
 
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The whole core through its entry points, with the fixed operator and
-// product files of the runs: see eventos.h for how an input is read.
+// product files of the runs: see decodificador.h for how an input is read.
 
 #include <cstddef>
 #include <cstdint>
