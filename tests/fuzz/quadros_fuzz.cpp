@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/quadros.h"
+#include "tools/lib/quadros.h"
 
 namespace {
 

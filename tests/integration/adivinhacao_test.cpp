@@ -4,7 +4,7 @@
 // on the schedule of its waits, tell the log once per address, and let the
 // counter in at once. A code that logs in is counted as found.
 
-#include "tools/adivinhacao.h"
+#include "tools/pdvcarga/adivinhacao.h"
 
 #include <gtest/gtest.h>
 

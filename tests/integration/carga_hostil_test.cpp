@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "apoio.h"
-#include "tools/adivinhacao.h"
-#include "tools/carga.h"
+#include "tools/pdvcarga/adivinhacao.h"
+#include "tools/pdvcarga/carga.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // bound of three an address before one a minute. Orderly closes and bursts of
 // ignored bytes come in between.
 
-#include "tools/carga.h"
+#include "tools/pdvcarga/carga.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What pdvcarga's guessing mode types and expects: the codes each terminal
 // tries, and the host's answers read as literal bytes.
 
-#include "tools/dialogo_adivinho.h"
+#include "tools/pdvcarga/dialogo_adivinho.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What pdvcarga expects of the host: the steps of a session and of a sale,
 // with the host's answers as literal bytes.
 
-#include "tools/dialogo_esperado.h"
+#include "tools/pdvcarga/dialogo_esperado.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/visivel.h"
+#include "tools/lib/visivel.h"
 
 namespace pdvterm {
 

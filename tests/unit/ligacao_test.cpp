@@ -1,7 +1,7 @@
 // A terminal's connection to the host over a real loopback socket: what a
 // full send buffer does, what one read brings, when the scale's answer goes.
 
-#include "tools/ligacao.h"
+#include "tools/lib/ligacao.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/conexao.h"
+#include "tools/lib/conexao.h"
 
 namespace pdvterm {
 namespace {

@@ -1,7 +1,7 @@
 // The tools' command lines: the number reader they share, and what pdvterm
 // and pdvcarga accept, refuse and say, read from their option tables.
 
-#include "tools/opcoes.h"
+#include "tools/lib/opcoes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pdvcarga_opcoes.h"
-#include "tools/pdvterm_opcoes.h"
+#include "tools/pdvcarga/pdvcarga_opcoes.h"
+#include "tools/pdvterm/pdvterm_opcoes.h"
 
 namespace pdvterm {
 namespace {

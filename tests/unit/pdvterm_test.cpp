@@ -9,11 +9,11 @@
 #include <sstream>
 #include <tuple>
 
-#include "tools/perifericos.h"
-#include "tools/quadros.h"
-#include "tools/roteiro.h"
-#include "tools/tela_virtual.h"
-#include "tools/visivel.h"
+#include "tools/lib/perifericos.h"
+#include "tools/lib/quadros.h"
+#include "tools/lib/visivel.h"
+#include "tools/pdvterm/roteiro.h"
+#include "tools/pdvterm/tela_virtual.h"
 
 namespace pdvterm {
 namespace {

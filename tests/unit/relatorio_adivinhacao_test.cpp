@@ -2,7 +2,7 @@
 // mode keeps its own the same way), the pace after the free answers and its
 // verdict, the progress line and the closing report, as literal text.
 
-#include "tools/relatorio_adivinhacao.h"
+#include "tools/pdvcarga/relatorio_adivinhacao.h"
 
 #include <gtest/gtest.h>
 

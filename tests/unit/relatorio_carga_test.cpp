@@ -1,7 +1,7 @@
 // What pdvcarga reports: the progress line and the closing report, as
 // literal text.
 
-#include "tools/relatorio_carga.h"
+#include "tools/pdvcarga/relatorio_carga.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What pdvcarga reports of a hostile run: the verdict of each mode, the
 // progress line and the closing report, as literal text.
 
-#include "tools/relatorio_hostil.h"
+#include "tools/pdvcarga/relatorio_hostil.h"
 
 #include <gtest/gtest.h>
 

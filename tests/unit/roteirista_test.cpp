@@ -1,7 +1,7 @@
 // The simulator's script runner against a clock and a connection of the
 // test's own: what it sends when, how it waits, and how a run ends.
 
-#include "tools/roteirista.h"
+#include "tools/pdvterm/roteirista.h"
 
 #include <gtest/gtest.h>
 

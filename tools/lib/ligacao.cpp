@@ -1,0 +1,74 @@
+#include "tools/lib/ligacao.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/lib/conexao.h"
+
+namespace pdvterm {
+
+int msAte(Instante agora, Instante t) {
+    if (t <= agora) return 0;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - agora).count();
+    return static_cast<int>((us + 999) / 1000);
+}
+
+Ligacao::~Ligacao() { close(fd_); }
+
+Ligacao::Leitura Ligacao::le(Instante agora, std::string& tela, std::vector<Entrega>& entregas,
+                             std::string* bruto) {
+    char buf[kBloco];
+    ssize_t n;
+    do {
+        n = recv(fd_, buf, sizeof buf, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0) return Leitura::Fechada;
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return Leitura::Nada;
+        erro_ = std::strerror(errno);
+        return Leitura::Erro;
+    }
+    const std::string_view bloco(buf, static_cast<std::size_t>(n));
+    if (bruto) bruto->assign(bloco);
+    Separado s = extrator_.alimenta(bloco);
+    tela += s.tela;
+    for (const Quadro& q : s.quadros) {
+        Entrega e = perifericos_.entrega(q);
+        if (e.resposta) respostas_.emplace_back(agora + atraso_, *e.resposta);
+        entregas.push_back(std::move(e));
+    }
+    return Leitura::Dados;
+}
+
+bool Ligacao::envia(std::string_view bytes) {
+    saida_ += bytes;
+    return escreve();
+}
+
+bool Ligacao::escreve() {
+    const ssize_t w = escreveOQueCabe(fd_, saida_);
+    if (w < 0) {
+        erro_ = std::strerror(errno);
+        return false;
+    }
+    saida_.erase(0, static_cast<std::size_t>(w));
+    return true;
+}
+
+bool Ligacao::despacha(Instante agora) {
+    while (!respostas_.empty() && respostas_.front().first <= agora) {
+        if (!envia(respostas_.front().second)) return false;
+        respostas_.pop_front();
+    }
+    return true;
+}
+
+std::optional<Instante> Ligacao::proximaResposta() const {
+    if (respostas_.empty()) return std::nullopt;
+    return respostas_.front().first;
+}
+
+}  // namespace pdvterm
