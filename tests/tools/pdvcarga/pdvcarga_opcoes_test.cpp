@@ -1,136 +1,26 @@
-// The tools' command lines: the number reader they share, and what pdvterm
-// and pdvcarga accept, refuse and say, read from their option tables.
+// What pdvcarga's command line accepts, refuses and says, read from its
+// option table.
 
-#include "tools/lib/opcoes.h"
+#include "tools/pdvcarga/pdvcarga_opcoes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/pdvcarga/pdvcarga_opcoes.h"
-#include "tools/pdvterm/pdvterm_opcoes.h"
+#include "tests/tools/linha_de_comando.h"
+#include "tools/lib/opcoes.h"
 
 namespace pdvterm {
 namespace {
 
-TEST(Opcoes, LeNumeroComoStrtolSoInteiroENaoNegativo) {
-    const struct {
-        const char* texto;
-        bool aceito;
-        long valor;
-    } casos[] = {
-        {"0", true, 0},
-        {"1001", true, 1001},
-        {"+5", true, 5},  // strtol takes a sign and leading blanks
-        {" 5", true, 5},
-        {"-0", true, 0},
-        {"9223372036854775807", true, 9223372036854775807L},
-        {"9223372036854775808", false, 0},  // does not fit
-        {"-1", false, 0},
-        {"", false, 0},
-        {"5x", false, 0},
-        {"5 ", false, 0},
-        {"1e3", false, 0},
-        {"x", false, 0},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(std::string("\"") + c.texto + "\"");
-        long v = -7;
-        EXPECT_EQ(leNumero(c.texto, v), c.aceito);
-        if (c.aceito) {
-            EXPECT_EQ(v, c.valor);
-        }
-    }
-}
-
-/// A command line as main() gets it; getopt may reorder it.
-class Argumentos {
-public:
-    explicit Argumentos(std::vector<std::string> textos) : textos_(std::move(textos)) {
-        for (std::string& t : textos_) ponteiros_.push_back(t.data());
-        ponteiros_.push_back(nullptr);
-    }
-    Argumentos(const Argumentos&) = delete;
-    Argumentos& operator=(const Argumentos&) = delete;
-
-    int argc() const { return static_cast<int>(textos_.size()); }
-    char** argv() { return ponteiros_.data(); }
-
-private:
-    std::vector<std::string> textos_;
-    std::vector<char*> ponteiros_;
-};
-
-/// What one reading of a command line came to.
-struct Lido {
-    std::optional<int> saida;
-    std::string saidaPadrao;
-    std::string erros;
-};
-
-template <typename Le>
-Lido le(std::string programa, std::vector<std::string> argumentos, Le&& leitor) {
-    argumentos.insert(argumentos.begin(), std::move(programa));
-    Argumentos a(std::move(argumentos));
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Lido r;
-    r.saida = leitor(a.argc(), a.argv());
-    r.saidaPadrao = testing::internal::GetCapturedStdout();
-    r.erros = testing::internal::GetCapturedStderr();
-    return r;
-}
+using namespace linhaDeComando;
 
 Lido leCarga(std::vector<std::string> argumentos, OpcoesCarga& o) {
     return le("pdvcarga", std::move(argumentos),
               [&o](int argc, char** argv) { return leOpcoesCarga(argc, argv, o); });
-}
-
-Lido leTerm(std::vector<std::string> argumentos, Opcoes& o) {
-    return le("pdvterm", std::move(argumentos),
-              [&o](int argc, char** argv) { return leOpcoes(argc, argv, o); });
-}
-
-/// One option given alone, and the field it must set, as text.
-template <typename O>
-struct Guarda {
-    std::vector<std::string> argumentos;
-    std::function<std::string(const O&)> campo;
-    std::string esperado;
-};
-
-/// A command line the tool must refuse, and what it must say.
-struct Recusa {
-    std::vector<std::string> argumentos;
-    std::string erros;
-};
-
-template <typename O>
-void confereGuardas(const std::vector<Guarda<O>>& casos,
-                    const std::function<Lido(std::vector<std::string>, O&)>& leitor) {
-    for (const Guarda<O>& c : casos) {
-        SCOPED_TRACE(c.argumentos.front());
-        O o;
-        const Lido r = leitor(c.argumentos, o);
-        EXPECT_EQ(r.saida, std::nullopt) << r.erros;
-        EXPECT_EQ(r.erros, "");
-        EXPECT_EQ(c.campo(o), c.esperado);
-    }
-}
-
-template <typename O>
-void confereRecusas(const std::vector<Recusa>& casos,
-                    const std::function<Lido(std::vector<std::string>, O&)>& leitor) {
-    for (const Recusa& c : casos) {
-        SCOPED_TRACE(c.argumentos.front());
-        O o;
-        const Lido r = leitor(c.argumentos, o);
-        EXPECT_EQ(r.saida, kSaidaUso);
-        EXPECT_EQ(r.erros, c.erros);
-        EXPECT_EQ(r.saidaPadrao, "");
-    }
 }
 
 std::string junta(const std::vector<std::string>& partes) {
@@ -381,81 +271,10 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
     confereRecusas<OpcoesCarga>(casos, leCarga);
 }
 
-TEST(Opcoes, AjudaNaSaidaPadraoEStatus0) {
-    const struct {
-        std::function<Lido(std::vector<std::string>)> le;
-        std::vector<std::string> argumentos;
-        std::string comeco, fim;
-    } casos[] = {
-        {[](std::vector<std::string> a) {
-             OpcoesCarga o;
-             return leCarga(std::move(a), o);
-         },
-         {"--port", "1", "-h", "--nonsense"},  // what follows the help is not read
-         "usage: pdvcarga [options]\n",
-         "  -h, --help             this text\n"},
-        {[](std::vector<std::string> a) {
-             Opcoes o;
-             return leTerm(std::move(a), o);
-         },
-         {"--help", "extra"},
-         "usage: pdvterm [options]\n",
-         "Exit status: 0 done, 1 host not reached or connection lost, 2 bad usage,\n"
-         "3 a wait timed out.\n"},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.comeco);
-        const Lido r = c.le(c.argumentos);
-        EXPECT_EQ(r.saida, 0);
-        EXPECT_EQ(r.erros, "");
-        EXPECT_EQ(r.saidaPadrao.substr(0, c.comeco.size()), c.comeco);
-        ASSERT_GE(r.saidaPadrao.size(), c.fim.size());
-        EXPECT_EQ(r.saidaPadrao.substr(r.saidaPadrao.size() - c.fim.size()), c.fim);
-    }
-}
-
-TEST(Opcoes, PdvtermGuardaCadaValorNoSeuCampo) {
-    using G = Guarda<Opcoes>;
-    using std::to_string;
-    auto sim = [](bool b) { return std::string(b ? "yes" : "no"); };
-    const std::vector<G> casos = {
-        {{"--host", "h"}, [](const Opcoes& o) { return o.host; }, "h"},
-        {{"--port", "7"}, [](const Opcoes& o) { return o.porta; }, "7"},
-        {{"--bind", "127.0.0.9"}, [](const Opcoes& o) { return o.local; }, "127.0.0.9"},
-        {{"--weight", "00150"}, [](const Opcoes& o) { return o.peso; }, "00150"},
-        {{"--silent-scale"}, [sim](const Opcoes& o) { return sim(o.silenciosa); }, "yes"},
-        {{"--scale-delay", "+5"}, [](const Opcoes& o) { return to_string(o.atrasoBalanca); }, "5"},
-        {{"--printer-dir", "p"}, [](const Opcoes& o) { return o.dirImpressoras; }, "p"},
-        {{"--keys", "1<enter>"},
-         [](const Opcoes& o) { return o.teclas.value_or("none"); },
-         "1<enter>"},
-        {{"--script", "-"}, [](const Opcoes& o) { return o.roteiro.value_or("none"); }, "-"},
-        {{"--key-delay", "0"}, [](const Opcoes& o) { return to_string(o.intervaloTeclas); }, "0"},
-        {{"--settle", "10"}, [](const Opcoes& o) { return to_string(o.assentamento); }, "10"},
-        {{"--connect-timeout", "100"},
-         [](const Opcoes& o) { return to_string(o.prazoConexao); },
-         "100"},
-        {{"--no-status"}, [sim](const Opcoes& o) { return sim(o.semStatus); }, "yes"},
-        {{"-v"}, [sim](const Opcoes& o) { return sim(o.verboso); }, "yes"},
-        {{"--verbose"}, [sim](const Opcoes& o) { return sim(o.verboso); }, "yes"},
-    };
-    confereGuardas<Opcoes>(casos, leTerm);
-}
-
-TEST(Opcoes, PdvtermRecusaDizOQueEDesisteComStatus2) {
-    const std::string tente = "Try 'pdvterm --help'.\n";
-    const std::vector<Recusa> casos = {
-        {{"--scale-delay", "abc"},
-         "pdvterm: --scale-delay needs a whole number of milliseconds, not \"abc\"\n" + tente},
-        {{"--key-delay", "-1"},
-         "pdvterm: --key-delay needs a whole number of milliseconds, not \"-1\"\n" + tente},
-        {{"--keys", "a", "--script", "b"},
-         "pdvterm: --keys and --script cannot be used together\n"},
-        {{"extra"}, "pdvterm: unexpected argument \"extra\"\n"},
-        {{"-x"}, "pdvterm: invalid option -- 'x'\n" + tente},
-        {{"--verbose=1"}, "pdvterm: option '--verbose' doesn't allow an argument\n" + tente},
-    };
-    confereRecusas<Opcoes>(casos, leTerm);
+TEST(Opcoes, PdvcargaAjudaNaSaidaPadraoEStatus0) {
+    confereAjuda<OpcoesCarga>(
+        {"--port", "1", "-h", "--nonsense"},  // what follows the help is not read
+        "usage: pdvcarga [options]\n", "  -h, --help             this text\n", leCarga);
 }
 
 }  // namespace
