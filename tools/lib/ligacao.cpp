@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/lib/conexao.h"
+#include "tools/lib/tcp.h"
 
 namespace pdvterm {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lib/conexao.h"
 #include "tools/lib/quadros.h"
+#include "tools/lib/tcp.h"
 #include "tools/pdvcarga/dialogo_esperado.h"
 #include "tools/pdvcarga/hostil.h"
 #include "tools/pdvcarga/latencias.h"

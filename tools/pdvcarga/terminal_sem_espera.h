@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lib/conexao.h"
 #include "tools/lib/ligacao.h"
 #include "tools/lib/perifericos.h"
+#include "tools/lib/tcp.h"
 
 namespace pdvterm {
 

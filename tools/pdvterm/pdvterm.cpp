@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/conexao.h"
 #include "tools/lib/ligacao.h"
 #include "tools/lib/opcoes.h"
 #include "tools/lib/perifericos.h"
+#include "tools/lib/tcp.h"
 #include "tools/lib/visivel.h"
 #include "tools/pdvterm/pdvterm_interativo.h"
 #include "tools/pdvterm/pdvterm_opcoes.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lib/conexao.h"
+#include "tools/lib/tcp.h"
 
 namespace pdvterm {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/lib/conexao.h"
+#include "tools/lib/tcp.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
