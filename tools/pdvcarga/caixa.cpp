@@ -51,7 +51,7 @@ void Caixa::vence(Instante agora) {
                     agora >= proximoEnvio_) {
                     enviaTecla(agora);
                 } else if (tipo == Etapa::Tipo::Balanca) {
-                    const std::optional<Instante> resposta = ligacao_->proximaResposta();
+                    const std::optional<Instante> resposta = conexao_->proximaResposta();
                     if (resposta && agora >= *resposta) enviaResposta(agora);
                 }
             }
@@ -69,9 +69,9 @@ void Caixa::vence(Instante agora) {
         }
         return;
     }
-    const bool esperaBalanca = ligacao_ && !fila_.empty() &&
+    const bool esperaBalanca = conexao_ && !fila_.empty() &&
                                fila_.front().tipo == Etapa::Tipo::Balanca &&
-                               !ligacao_->proximaResposta();
+                               !conexao_->proximaResposta();
     const bool esperando = fase_ == Fase::Conectando || enviada_ || esperaBalanca;
     if (esperando && agora - ultimoAvanco_ > milliseconds(carga_.config().prazoTravaMs)) {
         ++carga_.contas().travadas;
@@ -96,7 +96,7 @@ std::optional<Instante> Caixa::proximoPrazo() const {
     if (fase_ == Fase::Aguardando) junta(proximaConexao_);
     if (fase_ == Fase::Sessao && !fila_.empty() && !enviada_) {
         if (fila_.front().tipo == Etapa::Tipo::Balanca) {
-            if (const auto resposta = ligacao_->proximaResposta()) junta(*resposta);
+            if (const auto resposta = conexao_->proximaResposta()) junta(*resposta);
         } else {
             junta(proximoEnvio_);
         }
@@ -203,7 +203,7 @@ void Caixa::enviaTecla(Instante agora) {
 
 void Caixa::enviaResposta(Instante agora) {
     if (falhaDeConexao(agora)) return;
-    if (!ligacao_->despacha(agora)) {
+    if (!conexao_->despacha(agora)) {
         fechadaPeloHost(agora);
         return;
     }
@@ -213,7 +213,7 @@ void Caixa::enviaResposta(Instante agora) {
 }
 
 bool Caixa::envia(std::string_view bytes, Instante agora) {
-    if (ligacao_->envia(bytes)) return true;
+    if (conexao_->envia(bytes)) return true;
     fechadaPeloHost(agora);
     return false;
 }

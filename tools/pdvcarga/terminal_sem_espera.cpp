@@ -36,7 +36,7 @@ TerminalSemEspera::~TerminalSemEspera() {
 
 short TerminalSemEspera::eventos() const {
     if (fase_ == Fase::Conectando) return POLLOUT;
-    return ligacao_ ? ligacao_->eventos() : POLLIN;
+    return conexao_ ? conexao_->eventos() : POLLIN;
 }
 
 void TerminalSemEspera::comeca(Instante agora) {
@@ -54,7 +54,7 @@ void TerminalSemEspera::aoEvento(short revents, Instante agora) {
             agendaConexao(agora, kNovaTentativa);
             return;
         }
-        ligacao_ = std::make_unique<Ligacao>(conectando_, perifericos_, atrasoBalanca_);
+        conexao_ = std::make_unique<Conexao>(conectando_, perifericos_, atrasoBalanca_);
         conectando_ = -1;
         fase_ = Fase::Sessao;
         abreSessao(agora);
@@ -63,7 +63,7 @@ void TerminalSemEspera::aoEvento(short revents, Instante agora) {
     }
     if (fase_ != Fase::Sessao) return;
     // What a full send buffer held back goes now.
-    if ((revents & POLLOUT) && ligacao_->pendente() > 0 && !ligacao_->escreve()) {
+    if ((revents & POLLOUT) && conexao_->pendente() > 0 && !conexao_->escreve()) {
         fechadaPeloHost(agora);
         return;
     }
@@ -74,14 +74,14 @@ void TerminalSemEspera::aoEvento(short revents, Instante agora) {
     for (int volta = 0; volta < kLeiturasPorEvento && fase_ == Fase::Sessao; ++volta) {
         tela.clear();
         entregas.clear();
-        const Ligacao::Leitura l = ligacao_->le(agora, tela, entregas, &bloco);
-        if (l == Ligacao::Leitura::Nada) break;
-        if (l != Ligacao::Leitura::Dados) {
+        const Conexao::Leitura l = conexao_->le(agora, tela, entregas, &bloco);
+        if (l == Conexao::Leitura::Nada) break;
+        if (l != Conexao::Leitura::Dados) {
             fechadaPeloHost(agora);
             break;
         }
         recebe(bloco, entregas, agora);
-        if (bloco.size() < Ligacao::kBloco) break;
+        if (bloco.size() < Conexao::kBloco) break;
     }
 }
 
@@ -112,8 +112,8 @@ void TerminalSemEspera::fecha(bool reset) {
         linger l{1, 0};
         setsockopt(fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     }
-    if (ligacao_) {
-        ligacao_.reset();
+    if (conexao_) {
+        conexao_.reset();
     } else {
         ::close(conectando_);
         conectando_ = -1;

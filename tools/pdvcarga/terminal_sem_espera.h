@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lib/ligacao.h"
+#include "tools/lib/conexao.h"
 #include "tools/lib/perifericos.h"
 #include "tools/lib/tcp.h"
 
@@ -20,7 +20,7 @@ namespace pdvterm {
 
 /// One of a run's many terminals, on a connection that never blocks: it
 /// connects from its own local address without waiting, polls for the
-/// connection to complete, then holds a session on a `Ligacao` until it
+/// connection to complete, then holds a session on a `Conexao` until it
 /// closes, and connects again when told to. What it does in the session (what
 /// it types, what it checks) is the derived class's. An engine polls `fd()`
 /// for `eventos()`, hands `aoEvento` what poll() reported and calls `vence`
@@ -32,7 +32,7 @@ public:
     TerminalSemEspera& operator=(const TerminalSemEspera&) = delete;
 
     /// The socket to poll, -1 while there is none.
-    int fd() const { return ligacao_ ? ligacao_->fd() : conectando_; }
+    int fd() const { return conexao_ ? conexao_->fd() : conectando_; }
     short eventos() const;
     bool acabou() const { return fase_ == Fase::Concluida || fase_ == Fase::Falhou; }
     bool emSessao() const { return fase_ == Fase::Sessao; }
@@ -66,7 +66,7 @@ protected:
     /// `reset`), then `aoFechar`. Nothing happens when there is none.
     void fecha(bool reset = false);
 
-    /// The connection is made: a session begins on `ligacao_`.
+    /// The connection is made: a session begins on `conexao_`.
     virtual void abreSessao(Instante agora) = 0;
     /// A block from the host as it came, frames and all, and what the devices
     /// did with its frames.
@@ -82,7 +82,7 @@ protected:
     int numero_;
     Balanca balanca_;
     Fase fase_ = Fase::Aguardando;
-    std::unique_ptr<Ligacao> ligacao_;  ///< the connection while in session
+    std::unique_ptr<Conexao> conexao_;  ///< the connection while in session
     Instante proximaConexao_{};
     Instante ultimoAvanco_{};  ///< when the terminal last got further; stalls count from here
 

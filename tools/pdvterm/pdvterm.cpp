@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/ligacao.h"
+#include "tools/lib/conexao.h"
 #include "tools/lib/opcoes.h"
 #include "tools/lib/perifericos.h"
 #include "tools/lib/tcp.h"
@@ -46,30 +46,30 @@ std::string textoEntrega(const Entrega& e) {
 
 /// Script mode: waits for the host's data or for the runner's next time, and
 /// tells the runner what happened, until it ends the run.
-int executaRoteiro(std::vector<Passo> passos, const Opcoes& o, Ligacao& ligacao, Balanca& balanca,
+int executaRoteiro(std::vector<Passo> passos, const Opcoes& o, Conexao& conexao, Balanca& balanca,
                    Perifericos& perifericos) {
     Roteirista r(
-        std::move(passos), {o.intervaloTeclas, o.assentamento}, ligacao, balanca,
+        std::move(passos), {o.intervaloTeclas, o.assentamento}, conexao, balanca,
         [] { return Relogio::now(); }, std::cout, [](const std::string& m) { aviso(m); });
     for (;;) {
-        if (!ligacao.despacha(Relogio::now())) return r.perdida("the connection failed");
+        if (!conexao.despacha(Relogio::now())) return r.perdida("the connection failed");
         if (const std::optional<int> fim = r.avanca()) return *fim;
         std::optional<Instante> acorda = r.acorda();
-        if (auto resposta = ligacao.proximaResposta()) {
+        if (auto resposta = conexao.proximaResposta()) {
             acorda = acorda ? std::min(*acorda, *resposta) : *resposta;
         }
 
-        pollfd p{ligacao.fd(), ligacao.eventos(), 0};
+        pollfd p{conexao.fd(), conexao.eventos(), 0};
         const int espera = acorda ? msAte(Relogio::now(), *acorda) : -1;
         const int n = poll(&p, 1, espera);
         if (n < 0 && errno != EINTR) return r.perdida(std::strerror(errno));
         if (n <= 0) continue;
-        if ((p.revents & POLLOUT) && !ligacao.escreve()) return r.perdida(ligacao.erro());
+        if ((p.revents & POLLOUT) && !conexao.escreve()) return r.perdida(conexao.erro());
         if ((p.revents & ~POLLOUT) == 0) continue;
 
         std::string bytes;
         std::vector<Entrega> entregas;
-        const Ligacao::Leitura l = ligacao.le(Relogio::now(), bytes, entregas);
+        const Conexao::Leitura l = conexao.le(Relogio::now(), bytes, entregas);
         r.recebe(bytes);
         if (o.verboso) {
             for (const Entrega& e : entregas) aviso(textoEntrega(e));
@@ -79,8 +79,8 @@ int executaRoteiro(std::vector<Passo> passos, const Opcoes& o, Ligacao& ligacao,
                 aviso("cannot write " + perifericos.impressora(e.porta).arquivo().string());
             }
         }
-        if (l == Ligacao::Leitura::Fechada) return r.fechada();
-        if (l == Ligacao::Leitura::Erro) return r.perdida(ligacao.erro());
+        if (l == Conexao::Leitura::Fechada) return r.fechada();
+        if (l == Conexao::Leitura::Erro) return r.perdida(conexao.erro());
     }
 }
 
@@ -130,11 +130,11 @@ int principal(int argc, char** argv) {
 
     Balanca balanca(o.peso, o.silenciosa);
     Perifericos perifericos(balanca, o.dirImpressoras);
-    Ligacao ligacao(fd, perifericos, milliseconds(o.atrasoBalanca));
+    Conexao conexao(fd, perifericos, milliseconds(o.atrasoBalanca));
     if (o.teclas || o.roteiro) {
-        return executaRoteiro(std::move(passos), o, ligacao, balanca, perifericos);
+        return executaRoteiro(std::move(passos), o, conexao, balanca, perifericos);
     }
-    return executaInterativo(o, ligacao, balanca);
+    return executaInterativo(o, conexao, balanca);
 }
 
 }  // namespace

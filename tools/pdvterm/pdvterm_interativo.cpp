@@ -26,8 +26,8 @@ constexpr char kMudaBalanca = '\x14';  // Ctrl-T
 
 class Interativo {
 public:
-    Interativo(const Opcoes& o, Ligacao& ligacao, Balanca& balanca)
-        : opcoes_(o), ligacao_(ligacao), balanca_(balanca) {}
+    Interativo(const Opcoes& o, Conexao& conexao, Balanca& balanca)
+        : opcoes_(o), conexao_(conexao), balanca_(balanca) {}
 
     int executa() {
         SinaisParaPipe sinais;
@@ -50,14 +50,14 @@ private:
     int laco(SinaisParaPipe& sinais) {
         for (;;) {
             const Instante agora = Relogio::now();
-            if (!ligacao_.despacha(agora)) {
-                motivo_ = "the connection failed: " + ligacao_.erro();
+            if (!conexao_.despacha(agora)) {
+                motivo_ = "the connection failed: " + conexao_.erro();
                 return kSaidaConexao;
             }
-            pollfd p[3] = {{ligacao_.fd(), ligacao_.eventos(), 0},
+            pollfd p[3] = {{conexao_.fd(), conexao_.eventos(), 0},
                            {STDIN_FILENO, POLLIN, 0},
                            {sinais.fd(), POLLIN, 0}};
-            const auto r = ligacao_.proximaResposta();
+            const auto r = conexao_.proximaResposta();
             const int n = poll(p, 3, r ? msAte(agora, *r) : -1);
             if (n < 0 && errno != EINTR) {
                 motivo_ = std::strerror(errno);
@@ -76,26 +76,26 @@ private:
                     return 128 + s;
                 }
             }
-            if ((p[0].revents & POLLOUT) && !ligacao_.escreve()) {
-                motivo_ = "the connection failed: " + ligacao_.erro();
+            if ((p[0].revents & POLLOUT) && !conexao_.escreve()) {
+                motivo_ = "the connection failed: " + conexao_.erro();
                 return kSaidaConexao;
             }
             if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 std::string bytes;
                 std::vector<Entrega> entregas;
-                const Ligacao::Leitura l = ligacao_.le(Relogio::now(), bytes, entregas);
+                const Conexao::Leitura l = conexao_.le(Relogio::now(), bytes, entregas);
                 escreve(bytes);
                 for (const Entrega& e : entregas) {
                     if (e.pedidoBalanca) continue;  // the status line counts requests
                     nota_ = std::string(nomePorta(e.porta)) + ": " + ultimaLinhaDe(e.corpo);
                     if (e.falhaImpressora) nota_ += " (file not written)";
                 }
-                if (l == Ligacao::Leitura::Fechada) {
+                if (l == Conexao::Leitura::Fechada) {
                     motivo_ = "the host closed the connection";
                     return kSaidaConexao;
                 }
-                if (l == Ligacao::Leitura::Erro) {
-                    motivo_ = "the connection failed: " + ligacao_.erro();
+                if (l == Conexao::Leitura::Erro) {
+                    motivo_ = "the connection failed: " + conexao_.erro();
                     return kSaidaConexao;
                 }
                 desenhaStatus();
@@ -110,7 +110,7 @@ private:
                 for (ssize_t i = 0; i < k; ++i) {
                     if (buf[i] == kSair) return 0;
                     if (!tecla(buf[i])) {
-                        motivo_ = "the connection failed: " + ligacao_.erro();
+                        motivo_ = "the connection failed: " + conexao_.erro();
                         return kSaidaConexao;
                     }
                 }
@@ -146,7 +146,7 @@ private:
         }
         if (c == '\x7f') c = '\b';  // Backspace is BS at the counter
         if (c == '\n') c = '\r';    // Enter is CR
-        return ligacao_.envia(std::string_view(&c, 1));
+        return conexao_.envia(std::string_view(&c, 1));
     }
 
     void escreve(std::string_view s) {
@@ -198,7 +198,7 @@ private:
     }
 
     const Opcoes& opcoes_;
-    Ligacao& ligacao_;
+    Conexao& conexao_;
     Balanca& balanca_;
     int linhas_ = 24;
     int colunas_ = 80;
@@ -210,8 +210,8 @@ private:
 
 }  // namespace
 
-int executaInterativo(const Opcoes& o, Ligacao& ligacao, Balanca& balanca) {
-    return Interativo(o, ligacao, balanca).executa();
+int executaInterativo(const Opcoes& o, Conexao& conexao, Balanca& balanca) {
+    return Interativo(o, conexao, balanca).executa();
 }
 
 }  // namespace pdvterm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/lib/ligacao.h"
+#include "tools/lib/conexao.h"
 #include "tools/lib/perifericos.h"
 #include "tools/pdvterm/pdvterm_opcoes.h"
 
@@ -10,6 +10,6 @@ namespace pdvterm {
 /// host as typed, the host's output shown as it comes, a status line at the
 /// bottom, and the simulator's own keys (quit, new weight, scale on and off).
 /// Returns the exit status.
-int executaInterativo(const Opcoes& o, Ligacao& ligacao, Balanca& balanca);
+int executaInterativo(const Opcoes& o, Conexao& conexao, Balanca& balanca);
 
 }  // namespace pdvterm

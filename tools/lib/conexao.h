@@ -25,7 +25,7 @@ int msAte(Instante agora, Instante t);
 /// devices and sends the scale's answers back when their time has come. What
 /// the socket cannot take at once waits here: the owner polls for
 /// `eventos()` and calls `escreve()` when the socket is writable.
-class Ligacao : public CanalHost {
+class Conexao : public CanalHost {
 public:
     enum class Leitura {
         Dados,    ///< a block arrived
@@ -37,11 +37,11 @@ public:
     static constexpr std::size_t kBloco = 16384;
 
     /// `atraso`: how long the scale takes to answer.
-    Ligacao(int fd, Perifericos& perifericos, std::chrono::milliseconds atraso)
+    Conexao(int fd, Perifericos& perifericos, std::chrono::milliseconds atraso)
         : fd_(fd), perifericos_(perifericos), atraso_(atraso) {}
-    ~Ligacao() override;
-    Ligacao(const Ligacao&) = delete;
-    Ligacao& operator=(const Ligacao&) = delete;
+    ~Conexao() override;
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
 
     int fd() const { return fd_; }
     /// What to poll the socket for: input always, output while some waits.

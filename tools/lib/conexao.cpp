@@ -1,4 +1,4 @@
-#include "tools/lib/ligacao.h"
+#include "tools/lib/conexao.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,9 +16,9 @@ int msAte(Instante agora, Instante t) {
     return static_cast<int>((us + 999) / 1000);
 }
 
-Ligacao::~Ligacao() { close(fd_); }
+Conexao::~Conexao() { close(fd_); }
 
-Ligacao::Leitura Ligacao::le(Instante agora, std::string& tela, std::vector<Entrega>& entregas,
+Conexao::Leitura Conexao::le(Instante agora, std::string& tela, std::vector<Entrega>& entregas,
                              std::string* bruto) {
     char buf[kBloco];
     ssize_t n;
@@ -43,12 +43,12 @@ Ligacao::Leitura Ligacao::le(Instante agora, std::string& tela, std::vector<Entr
     return Leitura::Dados;
 }
 
-bool Ligacao::envia(std::string_view bytes) {
+bool Conexao::envia(std::string_view bytes) {
     saida_ += bytes;
     return escreve();
 }
 
-bool Ligacao::escreve() {
+bool Conexao::escreve() {
     const ssize_t w = escreveOQueCabe(fd_, saida_);
     if (w < 0) {
         erro_ = std::strerror(errno);
@@ -58,7 +58,7 @@ bool Ligacao::escreve() {
     return true;
 }
 
-bool Ligacao::despacha(Instante agora) {
+bool Conexao::despacha(Instante agora) {
     while (!respostas_.empty() && respostas_.front().first <= agora) {
         if (!envia(respostas_.front().second)) return false;
         respostas_.pop_front();
@@ -66,7 +66,7 @@ bool Ligacao::despacha(Instante agora) {
     return true;
 }
 
-std::optional<Instante> Ligacao::proximaResposta() const {
+std::optional<Instante> Conexao::proximaResposta() const {
     if (respostas_.empty()) return std::nullopt;
     return respostas_.front().first;
 }

@@ -1,7 +1,7 @@
 // A terminal's connection to the host over a real loopback socket: what a
 // full send buffer does, what one read brings, when the scale's answer goes.
 
-#include "tools/lib/ligacao.h"
+#include "tools/lib/conexao.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ constexpr milliseconds kPrazo{10000};
 /// A host's end: a listener on a free port of 127.0.0.1 and the connection
 /// it accepted from a non-blocking socket bound to `local`, as pdvcarga
 /// opens its terminals. `buffer` > 0 makes both ends' socket buffers small.
-class LigacaoNoLoopback : public ::testing::Test {
+class ConexaoNoLoopback : public ::testing::Test {
 protected:
     void abre(const char* local, int buffer = 0) {
         escuta_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -55,11 +55,11 @@ protected:
         ASSERT_EQ(erroConexao(cliente_), 0);
         host_ = accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
         ASSERT_GE(host_, 0);
-        ligacao_ = std::make_unique<Ligacao>(cliente_, perifericos_, milliseconds(300));
+        conexao_ = std::make_unique<Conexao>(cliente_, perifericos_, milliseconds(300));
     }
 
     void TearDown() override {
-        ligacao_.reset();  // closes the terminal's end
+        conexao_.reset();  // closes the terminal's end
         if (host_ >= 0) close(host_);
         if (escuta_ >= 0) close(escuta_);
     }
@@ -83,29 +83,29 @@ protected:
     int escuta_ = -1;
     int cliente_ = -1;
     int host_ = -1;
-    std::unique_ptr<Ligacao> ligacao_;
+    std::unique_ptr<Conexao> conexao_;
 };
 
-TEST_F(LigacaoNoLoopback, BufferDeEnvioCheioGuardaORestoAteOSoqueteAceitar) {
+TEST_F(ConexaoNoLoopback, BufferDeEnvioCheioGuardaORestoAteOSoqueteAceitar) {
     abre("127.0.0.71", 4096);
     std::string dados(1 << 20, '\0');
     for (std::size_t i = 0; i < dados.size(); ++i) dados[i] = static_cast<char>(i * 7 % 251);
 
     // A host that does not read: the buffers fill, which is no failure.
-    EXPECT_TRUE(ligacao_->envia(std::string_view(dados).substr(0, dados.size() / 2)));
-    EXPECT_GT(ligacao_->pendente(), 0u);
-    EXPECT_TRUE(ligacao_->envia(std::string_view(dados).substr(dados.size() / 2)));
-    EXPECT_EQ(ligacao_->eventos(), POLLIN | POLLOUT);
+    EXPECT_TRUE(conexao_->envia(std::string_view(dados).substr(0, dados.size() / 2)));
+    EXPECT_GT(conexao_->pendente(), 0u);
+    EXPECT_TRUE(conexao_->envia(std::string_view(dados).substr(dados.size() / 2)));
+    EXPECT_EQ(conexao_->eventos(), POLLIN | POLLOUT);
 
     // The host reads; the rest goes each time the socket is writable.
     std::string recebido;
     const auto limite = Relogio::now() + kPrazo;
     for (int volta = 0; volta < 100000 && recebido.size() < dados.size(); ++volta) {
         ASSERT_LT(Relogio::now(), limite) << recebido.size() << " of " << dados.size();
-        pollfd p[2] = {{cliente_, ligacao_->eventos(), 0}, {host_, POLLIN, 0}};
+        pollfd p[2] = {{cliente_, conexao_->eventos(), 0}, {host_, POLLIN, 0}};
         ASSERT_GE(poll(p, 2, 100), 0);
         if (p[0].revents & POLLOUT) {
-            ASSERT_TRUE(ligacao_->escreve()) << ligacao_->erro();
+            ASSERT_TRUE(conexao_->escreve()) << conexao_->erro();
         }
         if (p[1].revents & POLLIN) {
             char buf[65536];
@@ -115,28 +115,28 @@ TEST_F(LigacaoNoLoopback, BufferDeEnvioCheioGuardaORestoAteOSoqueteAceitar) {
         }
     }
     EXPECT_TRUE(recebido == dados) << "the bytes arrived out of order or changed";
-    EXPECT_EQ(ligacao_->pendente(), 0u);
-    EXPECT_EQ(ligacao_->eventos(), POLLIN);
+    EXPECT_EQ(conexao_->pendente(), 0u);
+    EXPECT_EQ(conexao_->eventos(), POLLIN);
 }
 
-TEST_F(LigacaoNoLoopback, HostQueFechaFazAEscritaFalhar) {
+TEST_F(ConexaoNoLoopback, HostQueFechaFazAEscritaFalhar) {
     abre("127.0.0.72", 4096);
-    EXPECT_TRUE(ligacao_->envia(std::string(1 << 20, 'x')));
+    EXPECT_TRUE(conexao_->envia(std::string(1 << 20, 'x')));
     // Closed with bytes unread, the host's end answers with a reset.
     close(host_);
     host_ = -1;
     bool falhou = false;
     const auto limite = Relogio::now() + kPrazo;
     for (int volta = 0; volta < 10000 && !falhou && Relogio::now() < limite; ++volta) {
-        pollfd p{cliente_, ligacao_->eventos(), 0};
+        pollfd p{cliente_, conexao_->eventos(), 0};
         ASSERT_GE(poll(&p, 1, 100), 0);
-        if (p.revents != 0) falhou = !ligacao_->escreve() || !ligacao_->envia("y");
+        if (p.revents != 0) falhou = !conexao_->escreve() || !conexao_->envia("y");
     }
     EXPECT_TRUE(falhou);
-    EXPECT_FALSE(ligacao_->erro().empty());
+    EXPECT_FALSE(conexao_->erro().empty());
 }
 
-TEST_F(LigacaoNoLoopback, LeituraSeparaTelaEQuadrosEARespostaDaBalancaEsperaOAtraso) {
+TEST_F(ConexaoNoLoopback, LeituraSeparaTelaEQuadrosEARespostaDaBalancaEsperaOAtraso) {
     abre("127.0.0.73");
     const std::string enviado = "A\x1b[?24h\x1b[5i\x05\x1b[4iB\x1b[?24r\x1b[5iVENDA\r\n\r\x1b[4i";
     ASSERT_EQ(send(host_, enviado.data(), enviado.size(), 0), static_cast<ssize_t>(enviado.size()));
@@ -147,7 +147,7 @@ TEST_F(LigacaoNoLoopback, LeituraSeparaTelaEQuadrosEARespostaDaBalancaEsperaOAtr
     for (int volta = 0; volta < 100 && tudo.size() < enviado.size(); ++volta) {
         pollfd p{cliente_, POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, static_cast<int>(kPrazo.count())), 1);
-        ASSERT_EQ(ligacao_->le(agora, tela, entregas, &bruto), Ligacao::Leitura::Dados);
+        ASSERT_EQ(conexao_->le(agora, tela, entregas, &bruto), Conexao::Leitura::Dados);
         tudo += bruto;
     }
     EXPECT_EQ(tudo, enviado);
@@ -158,23 +158,23 @@ TEST_F(LigacaoNoLoopback, LeituraSeparaTelaEQuadrosEARespostaDaBalancaEsperaOAtr
                                                                "01234\x03"));
     EXPECT_EQ(entregas[1].porta, Porta::Serial1);
     EXPECT_EQ(entregas[1].corpo, "VENDA\r\n\r");
-    EXPECT_EQ(ligacao_->le(agora, tela, entregas, &bruto), Ligacao::Leitura::Nada);
+    EXPECT_EQ(conexao_->le(agora, tela, entregas, &bruto), Conexao::Leitura::Nada);
 
     // The answer waits for the scale's delay, then goes once.
-    EXPECT_EQ(ligacao_->proximaResposta(), agora + milliseconds(300));
-    EXPECT_TRUE(ligacao_->despacha(agora + milliseconds(299)));
+    EXPECT_EQ(conexao_->proximaResposta(), agora + milliseconds(300));
+    EXPECT_TRUE(conexao_->despacha(agora + milliseconds(299)));
     EXPECT_EQ(hostRecebe(0), "");
-    EXPECT_TRUE(ligacao_->despacha(agora + milliseconds(300)));
+    EXPECT_TRUE(conexao_->despacha(agora + milliseconds(300)));
     EXPECT_EQ(hostRecebe(static_cast<int>(kPrazo.count())),
               "\x02"
               "01234\x03");
-    EXPECT_EQ(ligacao_->proximaResposta(), std::nullopt);
+    EXPECT_EQ(conexao_->proximaResposta(), std::nullopt);
 
     close(host_);
     host_ = -1;
     pollfd p{cliente_, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, static_cast<int>(kPrazo.count())), 1);
-    EXPECT_EQ(ligacao_->le(agora, tela, entregas, &bruto), Ligacao::Leitura::Fechada);
+    EXPECT_EQ(conexao_->le(agora, tela, entregas, &bruto), Conexao::Leitura::Fechada);
 }
 
 }  // namespace
