@@ -148,7 +148,7 @@ struct ResumoCarga {
     std::vector<VendaVista> vendasVistas = {};
 };
 
-class Caixa;
+class Vendedor;
 class Inundacao;
 class Ataque;
 class Adivinhacao;
@@ -223,7 +223,7 @@ private:
 
     ConfigCarga config_;
     Destino destino_;
-    std::vector<std::unique_ptr<Caixa>> caixas_;
+    std::vector<std::unique_ptr<Vendedor>> vendedores_;
     std::unique_ptr<Inundacao> inundacao_;
     std::unique_ptr<Ataque> ataque_;
     Adivinhacao* adivinhacao_ = nullptr;  ///< the hostile side when it guesses

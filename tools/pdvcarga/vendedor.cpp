@@ -1,4 +1,4 @@
-#include "tools/pdvcarga/caixa.h"
+#include "tools/pdvcarga/vendedor.h"
 
 #include <algorithm>
 #include <random>
@@ -15,15 +15,15 @@ using std::chrono::milliseconds;
 
 }  // namespace
 
-Caixa::Caixa(Carga& carga, int numero, std::string endereco)
+Vendedor::Vendedor(Carga& carga, int numero, std::string endereco)
     : TerminalSemEspera(
           carga.destino(), numero, std::move(endereco), Balanca(carga.config().peso, false),
           milliseconds(carga.config().atrasoBalancaMs), carga.contas().conexoesFalhas),
       carga_(carga) {}
 
-void Caixa::relata(const std::string& mensagem) { carga_.relata(mensagem); }
+void Vendedor::relata(const std::string& mensagem) { carga_.relata(mensagem); }
 
-void Caixa::vence(Instante agora) {
+void Vendedor::vence(Instante agora) {
     if (acabou()) return;
     if (balanca_.silenciosa() && agora >= fimBalancaMuda_) balanca_.defineSilenciosa(false);
     switch (fase_) {
@@ -89,7 +89,7 @@ void Caixa::vence(Instante agora) {
     }
 }
 
-std::optional<Instante> Caixa::proximoPrazo() const {
+std::optional<Instante> Vendedor::proximoPrazo() const {
     if (acabou()) return std::nullopt;
     std::optional<Instante> t;
     auto junta = [&t](Instante x) { t = t ? std::min(*t, x) : x; };
@@ -106,7 +106,7 @@ std::optional<Instante> Caixa::proximoPrazo() const {
     return t;
 }
 
-void Caixa::abreSessao(Instante agora) {
+void Vendedor::abreSessao(Instante agora) {
     entrou_ = true;
     balanca_.defineSilenciosa(false);
     fila_.clear();
@@ -117,7 +117,7 @@ void Caixa::abreSessao(Instante agora) {
     geraVenda();
 }
 
-void Caixa::geraVenda() {
+void Vendedor::geraVenda() {
     const ConfigCarga& c = carga_.config();
     const std::string& codigo =
         c.codigos[static_cast<std::size_t>(numero_ + tentativas_) % c.codigos.size()];
@@ -142,12 +142,12 @@ void Caixa::geraVenda() {
     }
 }
 
-bool Caixa::sorteia(double chance) {
+bool Vendedor::sorteia(double chance) {
     if (chance <= 0) return false;
     return std::uniform_real_distribution<double>(0, 1)(carga_.sorte()) < chance;
 }
 
-bool Caixa::falhaDeConexao(Instante agora) {
+bool Vendedor::falhaDeConexao(Instante agora) {
     const ConfigCarga& c = carga_.config();
     const bool reset = sorteia(c.chanceReset);
     if (!reset && !sorteia(c.chanceFecha)) return false;
@@ -158,7 +158,7 @@ bool Caixa::falhaDeConexao(Instante agora) {
     return true;
 }
 
-void Caixa::reconecta(Instante agora) {
+void Vendedor::reconecta(Instante agora) {
     const long base = carga_.config().reconexaoMs;
     const long atraso =
         base <= 0 ? 0
@@ -166,7 +166,7 @@ void Caixa::reconecta(Instante agora) {
     agendaConexao(agora, milliseconds(atraso));
 }
 
-void Caixa::enviaTecla(Instante agora) {
+void Vendedor::enviaTecla(Instante agora) {
     const ConfigCarga& c = carga_.config();
     const Etapa& e = fila_.front();
     if (!silenciou_ && sorteia(c.chanceSilencio)) {
@@ -201,7 +201,7 @@ void Caixa::enviaTecla(Instante agora) {
     ultimoAvanco_ = agora;
 }
 
-void Caixa::enviaResposta(Instante agora) {
+void Vendedor::enviaResposta(Instante agora) {
     if (falhaDeConexao(agora)) return;
     if (!conexao_->despacha(agora)) {
         fechadaPeloHost(agora);
@@ -212,13 +212,13 @@ void Caixa::enviaResposta(Instante agora) {
     ultimoAvanco_ = agora;
 }
 
-bool Caixa::envia(std::string_view bytes, Instante agora) {
+bool Vendedor::envia(std::string_view bytes, Instante agora) {
     if (conexao_->envia(bytes)) return true;
     fechadaPeloHost(agora);
     return false;
 }
 
-void Caixa::divergencia(const std::string& como, std::string_view resto) {
+void Vendedor::divergencia(const std::string& como, std::string_view resto) {
     ++carga_.contas().divergencias;
     const Etapa* e = fila_.empty() ? nullptr : &fila_.front();
     std::string m =
@@ -234,7 +234,8 @@ void Caixa::divergencia(const std::string& como, std::string_view resto) {
     fase_ = Fase::Falhou;
 }
 
-void Caixa::recebe(std::string_view bloco, const std::vector<Entrega>& entregas, Instante agora) {
+void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entregas,
+                      Instante agora) {
     const std::string& pedido = pedidoPeso();
     std::size_t i = 0;
     while (i < bloco.size() && fase_ == Fase::Sessao) {
@@ -299,7 +300,7 @@ void Caixa::recebe(std::string_view bloco, const std::vector<Entrega>& entregas,
     }
 }
 
-void Caixa::completa(Instante agora) {
+void Vendedor::completa(Instante agora) {
     Etapa e = std::move(fila_.front());
     fila_.pop_front();
     if (enviada_ && e.tipo != Etapa::Tipo::Conexao) {
@@ -327,7 +328,7 @@ void Caixa::completa(Instante agora) {
     geraVenda();
 }
 
-void Caixa::fechadaPeloHost(Instante agora) {
+void Vendedor::fechadaPeloHost(Instante agora) {
     if (!fila_.empty() && fila_.front().fechaVenda && casados_ > 0) {
         ++carga_.contas().vendasIncertas;
         carga_.relata(quem() + ": the host closed the connection in the middle of " +
@@ -339,7 +340,7 @@ void Caixa::fechadaPeloHost(Instante agora) {
     agendaConexao(agora, milliseconds(std::max(carga_.config().reconexaoMs, 10L)));
 }
 
-void Caixa::aoFechar() {
+void Vendedor::aoFechar() {
     fila_.clear();
     enviada_ = false;
     casados_ = 0;

@@ -19,10 +19,10 @@ class Carga;
 /// printers (the simulator's), the steps of its dialogue with the bytes each
 /// must bring back, and the faults it injects. Its connection is a
 /// `TerminalSemEspera`'s.
-class Caixa final : public TerminalSemEspera {
+class Vendedor final : public TerminalSemEspera {
 public:
     /// Terminal `numero` (from 1), connecting from local address `endereco`.
-    Caixa(Carga& carga, int numero, std::string endereco);
+    Vendedor(Carga& carga, int numero, std::string endereco);
 
     bool entrouUmaVez() const { return entrou_; }
 
