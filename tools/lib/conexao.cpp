@@ -10,12 +10,6 @@
 
 namespace pdvterm {
 
-int msAte(Instante agora, Instante t) {
-    if (t <= agora) return 0;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - agora).count();
-    return static_cast<int>((us + 999) / 1000);
-}
-
 Conexao::~Conexao() { close(fd_); }
 
 Conexao::Leitura Conexao::le(Instante agora, std::string& tela, std::vector<Entrega>& entregas,

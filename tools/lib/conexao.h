@@ -11,14 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "tools/lib/canal_host.h"
 #include "tools/lib/perifericos.h"
 #include "tools/lib/quadros.h"
-#include "tools/pdvterm/roteirista.h"
 
 namespace pdvterm {
-
-/// Milliseconds from `agora` until `t`, rounded up, for poll(); never negative.
-int msAte(Instante agora, Instante t);
 
 /// A terminal's connection to the host, on a socket it owns: splits what
 /// arrives into screen bytes and pass-through bodies, hands the bodies to the

@@ -14,6 +14,7 @@
 
 #include "tools/lib/quadros.h"
 #include "tools/lib/tcp.h"
+#include "tools/pdvcarga/config_carga.h"
 #include "tools/pdvcarga/dialogo_esperado.h"
 #include "tools/pdvcarga/hostil.h"
 #include "tools/pdvcarga/latencias.h"
@@ -32,65 +33,6 @@ inline double segundos(std::chrono::steady_clock::duration d) {
 bool carregaProdutos(const std::filesystem::path& diretorio,
                      const std::vector<std::string>& codigos,
                      std::map<std::string, ProdutoCarga>& produtos, std::string& erro);
-
-/// Everything a load run is told.
-struct ConfigCarga {
-    std::string host = "127.0.0.1";
-    std::string porta = "1001";
-    int terminais = 32;
-    /// Local addresses, one per terminal; missing ones follow `primeiroEndereco`.
-    std::vector<std::string> enderecos;
-    std::string primeiroEndereco = "127.0.0.2";
-    /// Closed sales per terminal; with `duracaoMs` above 0, sales go on until then.
-    long vendas = 1000;
-    long duracaoMs = 0;
-    std::string operador = "0001";
-    std::vector<std::string> codigos = {"101", "205", "1", "2", "103", "210", "300"};
-    std::map<std::string, ProdutoCarga> produtos;
-    /// Port the host prints on; none when printing is off in the window.
-    std::optional<Porta> impressao;
-    std::string peso = "01234";
-    /// The host's thousands separator; empty: learnt from the first weight.
-    std::string separadorMilhar;
-    long atrasoBalancaMs = 20;
-    long intervaloTeclasMs = 0;
-
-    // Faults: chances per keystroke (or per weighed item for the scale).
-    double chanceReset = 0;
-    double chanceFecha = 0;
-    double chanceSilencio = 0;
-    double chanceLixo = 0;
-    double chanceBalancaMuda = 0;
-    long silencioMs = 2000;
-    long balancaMudaMs = 9000;
-    long reconexaoMs = 50;
-
-    long prazoTravaMs = 10000;  ///< no answer for this long is a stall
-    long prazoTotalMs = 3600000;
-    std::uint32_t semente = 1;
-
-    /// Refusal flood: connections per second from addresses the host does
-    /// not know, once every terminal is in; 0 for none.
-    double taxaInundacao = 0;
-    std::string primeiroInundacao = "127.1.0.1";
-    int enderecosInundacao = 16;
-
-    /// Keeps every closed sale in `ResumoCarga::vendas` (for tests).
-    bool guardaVendas = false;
-
-    /// Guessing mode (see `Adivinhacao`): the terminals type operator codes
-    /// instead of selling, from this code on.
-    bool adivinha = false;
-    int primeiroCodigo = 0;
-    /// A right operator code each guesser types after every
-    /// `erradosAntesDoConhecido` wrong ones; none when empty.
-    std::string codigoConhecido;
-    int erradosAntesDoConhecido = 5;
-
-    /// A hostile mode (see `ConfigHostil`): the terminals above are then the
-    /// counters that sell beside it, until it is over.
-    ConfigHostil hostil;
-};
 
 /// `n` addresses that follow one another from `primeiro` on. False with a
 /// message in `erro` when that is no IPv4 address.
@@ -195,7 +137,6 @@ public:
     /// The closing report, several lines.
     std::string textoResumo() const;
     const ConfigCarga& config() const { return config_; }
-    const Latencias& latencias() const { return latencias_; }
 
     // Used by the terminals.
     using Instante = std::chrono::steady_clock::time_point;

@@ -9,35 +9,6 @@
 
 namespace pdvterm {
 
-/// What a hostile peer does to the host while counters sell beside it.
-enum class ModoHostil {
-    Nenhum,       ///< a load run: the counters only
-    Lugares,      ///< many addresses take a place each and hang up; then a new one must get in
-    Resets,       ///< connections reset (RST) as soon as the host answers them, again and again
-    Buscas,       ///< a logged-in terminal sends "9999x" over and over in one write
-    Balanca,      ///< the scale answers STX, then megabytes of digits, then ETX
-    Adivinhacao,  ///< guessers type operator codes (see `Adivinhacao`)
-};
-
-/// What a hostile run is told. Each mode is bounded in count by its own
-/// figure and in time by the run's duration.
-struct ConfigHostil {
-    ModoHostil modo = ModoHostil::Nenhum;
-    /// The first address of the hostile side; the others follow it. The
-    /// counters beside it have addresses of their own.
-    std::string primeiroEndereco = "127.0.3.1";
-    long lugares = 40;       ///< addresses that take a place and hang up
-    long resets = 200;       ///< connections reset in all
-    long enderecos = 4;      ///< addresses the resets come from, in turn
-    long buscasKb = 64;      ///< kilobytes of "9999x" the lookup flood writes
-    long balancaMb = 8;      ///< megabytes of digits between the scale's STX and ETX
-    long limiteEcoMs = 200;  ///< the worst answer a counter beside may see
-    /// The guessers, for `ModoHostil::Adivinhacao`: how many, and the
-    /// addresses given for them before those that follow `primeiroEndereco`.
-    int adivinhos = 0;
-    std::vector<std::string> enderecosAdivinhos = {};
-};
-
 /// How a flood's terminal ended.
 enum class FimEnxurrada {
     Aberta,          ///< not yet

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "tools/pdvcarga/carga.h"
+#include "tools/pdvcarga/config_carga.h"
 
 namespace pdvterm {
 

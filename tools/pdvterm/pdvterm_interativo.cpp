@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/lib/opcoes.h"
+#include "tools/pdvterm/roteirista.h"
 #include "tools/pdvterm/terminal_local.h"
 
 namespace pdvterm {

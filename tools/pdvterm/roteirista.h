@@ -9,28 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lib/canal_host.h"
 #include "tools/lib/perifericos.h"
 #include "tools/pdvterm/roteiro.h"
 #include "tools/pdvterm/tela_virtual.h"
 
 namespace pdvterm {
 
-using Instante = std::chrono::steady_clock::time_point;
-
 /// Exit status: the host was not reached, or the connection dropped.
 inline constexpr int kSaidaConexao = 1;
 /// Exit status: a wait of the script ran out of time.
 inline constexpr int kSaidaRoteiro = 3;
-
-/// The connection to the host as the script runner uses it.
-class CanalHost {
-public:
-    virtual ~CanalHost() = default;
-    /// Sends `bytes` whole; false when the connection failed.
-    virtual bool envia(std::string_view bytes) = 0;
-    /// Why the last operation on the connection failed.
-    virtual std::string erro() const = 0;
-};
 
 /// Runs a script against the host: types keys at their pace, waits for the
 /// screen or the scale, prints screens, and at the end reads on until the
