@@ -89,7 +89,7 @@ void confereRecusas(const std::vector<Recusa>& casos,
         SCOPED_TRACE(c.argumentos.front());
         O o;
         const Lido r = leitor(c.argumentos, o);
-        EXPECT_EQ(r.saida, pdvterm::kSaidaUso);
+        EXPECT_EQ(r.saida, ferramentas::kSaidaUso);
         EXPECT_EQ(r.erros, c.erros);
         EXPECT_EQ(r.saidaPadrao, "");
     }

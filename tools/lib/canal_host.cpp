@@ -1,6 +1,6 @@
 #include "tools/lib/canal_host.h"
 
-namespace pdvterm {
+namespace ferramentas {
 
 int msAte(Instante agora, Instante t) {
     if (t <= agora) return 0;
@@ -8,4 +8,4 @@ int msAte(Instante agora, Instante t) {
     return static_cast<int>((us + 999) / 1000);
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

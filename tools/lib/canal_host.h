@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdvterm {
+namespace ferramentas {
 
 using Instante = std::chrono::steady_clock::time_point;
 
@@ -24,4 +24,4 @@ public:
     virtual std::string erro() const = 0;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -8,7 +8,7 @@
 
 #include "tools/lib/tcp.h"
 
-namespace pdvterm {
+namespace ferramentas {
 
 Conexao::~Conexao() { close(fd_); }
 
@@ -65,4 +65,4 @@ std::optional<Instante> Conexao::proximaResposta() const {
     return respostas_.front().first;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

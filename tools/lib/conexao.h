@@ -15,7 +15,7 @@
 #include "tools/lib/perifericos.h"
 #include "tools/lib/quadros.h"
 
-namespace pdvterm {
+namespace ferramentas {
 
 /// A terminal's connection to the host, on a socket it owns: splits what
 /// arrives into screen bytes and pass-through bodies, hands the bodies to the
@@ -75,4 +75,4 @@ private:
     std::string erro_;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace pdvterm {
+namespace ferramentas {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::optional<int> leLinhaDeComando(int argc, char** argv, const LinhaDeComando&
     return std::nullopt;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

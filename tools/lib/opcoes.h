@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas {
 
 /// Exit status of a tool given bad options (or, for pdvterm, a bad script).
 inline constexpr int kSaidaUso = 2;
@@ -53,4 +53,4 @@ struct LinhaDeComando {
 /// argument that is no option, each told on standard error.
 std::optional<int> leLinhaDeComando(int argc, char** argv, const LinhaDeComando& linha);
 
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-namespace pdvterm {
+namespace ferramentas {
 
 namespace {
 
@@ -84,4 +84,4 @@ Entrega Perifericos::entrega(const Quadro& quadro) {
     return e;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

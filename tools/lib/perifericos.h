@@ -7,7 +7,7 @@
 
 #include "tools/lib/quadros.h"
 
-namespace pdvterm {
+namespace ferramentas {
 
 /// The scale wired to serial port 0. It answers an ENQ with STX, the weight
 /// text and ETX, unless it has been made silent.
@@ -89,4 +89,4 @@ private:
     std::optional<Porta> ultimaImpressa_;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas

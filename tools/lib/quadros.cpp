@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace pdvterm {
+namespace ferramentas {
 
 namespace {
 
@@ -117,4 +117,4 @@ void ExtratorQuadros::passagem(char c, Separado& saida) {
     }
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

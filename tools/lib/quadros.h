@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas {
 
 /// The auxiliary ports of the simulated terminal.
 enum class Porta { Serial0, Serial1, Paralela };
@@ -64,4 +64,4 @@ private:
     std::size_t fimCasado_ = 0;  // pass-through mode: bytes of ESC "[4i" matched
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace pdvterm {
+namespace ferramentas {
 
 namespace {
 
@@ -169,4 +169,4 @@ ssize_t escreveOQueCabe(int fd, std::string_view dados) {
     return static_cast<ssize_t>(feito);
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

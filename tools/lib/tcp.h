@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdvterm {
+namespace ferramentas {
 
 /// Opens a TCP connection to `host` port `porta`. With `local` not empty the
 /// socket is first bound to that local address (port chosen by the system),
@@ -44,4 +44,4 @@ int erroConexao(int fd);
 /// send buffer is no failure: the rest goes when the socket is writable again.
 ssize_t escreveOQueCabe(int fd, std::string_view dados);
 
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -1,6 +1,6 @@
 #include "tools/lib/visivel.h"
 
-namespace pdvterm {
+namespace ferramentas {
 
 std::string visivel(std::string_view bytes, std::size_t maximo) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -29,4 +29,4 @@ std::string visivel(std::string_view bytes, std::size_t maximo) {
     return r;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas

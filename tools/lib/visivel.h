@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdvterm {
+namespace ferramentas {
 
 /// `bytes` written out for a message, in the escapes of the simulator's key
 /// texts: \r, \n, \e for ESC, \\ for a backslash, and \xHH (upper-case hex)
@@ -14,4 +14,4 @@ namespace pdvterm {
 /// "..." when there were more.
 std::string visivel(std::string_view bytes, std::size_t maximo = std::string_view::npos);
 
-}  // namespace pdvterm
+}  // namespace ferramentas

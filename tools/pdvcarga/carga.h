@@ -20,7 +20,7 @@
 #include "tools/pdvcarga/latencias.h"
 #include "tools/pdvcarga/terminal_sem_espera.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// The length of `d` in seconds.
 inline double segundos(std::chrono::steady_clock::duration d) {
@@ -188,4 +188,4 @@ private:
     Rodada rodada_;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

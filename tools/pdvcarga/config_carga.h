@@ -12,7 +12,7 @@
 #include "tools/lib/quadros.h"
 #include "tools/pdvcarga/dialogo_esperado.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// What a hostile peer does to the host while counters sell beside it.
 enum class ModoHostil {
@@ -102,4 +102,4 @@ struct ConfigCarga {
     ConfigHostil hostil;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -2,7 +2,7 @@
 
 #include "tools/lib/visivel.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::string visivelEsperado(std::string_view esperado) {
     return r;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

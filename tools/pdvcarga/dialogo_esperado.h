@@ -8,7 +8,7 @@
 
 #include "tools/lib/quadros.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// What the load tool knows of a product: the columns the host prints.
 struct ProdutoCarga {
@@ -77,4 +77,4 @@ inline constexpr std::size_t kMaxVisivel = 120;
 /// after 120 bytes, with a thousands separator not known yet named as such.
 std::string visivelEsperado(std::string_view esperado);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -7,7 +7,7 @@
 
 #include "tools/pdvcarga/terminal_sem_espera.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// How a flood's terminal ended.
 enum class FimEnxurrada {
@@ -79,4 +79,4 @@ public:
     virtual void encerra(Instante agora) = 0;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 class Carga;
 
@@ -56,4 +56,4 @@ private:
     std::uint64_t iniciadas_ = 0;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 void Latencias::anota(std::chrono::microseconds d) {
     const std::int64_t us = std::max<std::int64_t>(1, d.count());
@@ -30,4 +30,4 @@ double Latencias::quantilS(double q) const {
     return std::clamp(us, static_cast<double>(minimoUs_), static_cast<double>(maximoUs_)) / 1e6;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

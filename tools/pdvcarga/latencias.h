@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// Times from a key to the host's answer, from a fraction of a millisecond
 /// (an echo) to minutes (an operator prompt held back after wrong codes): in
@@ -31,4 +31,4 @@ private:
     std::int64_t maximoUs_ = 0;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

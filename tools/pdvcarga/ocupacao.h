@@ -8,7 +8,7 @@
 #include "tools/pdvcarga/hostil.h"
 #include "tools/pdvcarga/ocupante.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 class Carga;
 
@@ -48,4 +48,4 @@ private:
     bool acabou_ = false;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

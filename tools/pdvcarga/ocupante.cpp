@@ -4,7 +4,7 @@
 #include "tools/pdvcarga/carga.h"
 #include "tools/pdvcarga/dialogo_esperado.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 namespace {
 
@@ -103,4 +103,4 @@ void Ocupante::fechadaPeloHost(Instante /*agora*/) {
     termina(Desfecho::Divergente);
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -8,7 +8,7 @@
 
 #include "tools/pdvcarga/terminal_sem_espera.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 class Carga;
 
@@ -58,4 +58,4 @@ private:
     std::string recebido_;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

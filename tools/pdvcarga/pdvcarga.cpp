@@ -19,10 +19,8 @@
 #include "tools/pdvcarga/carga.h"
 #include "tools/pdvcarga/pdvcarga_opcoes.h"
 
+namespace ferramentas::pdvcarga {
 namespace {
-
-using pdvterm::Adivinhacao;
-using pdvterm::Carga;
 
 constexpr int kSaidaDivergencia = 1;
 
@@ -60,28 +58,28 @@ int roda(Motor& motor, long progressoMs, Aprovado ok) {
 }
 
 int principal(int argc, char** argv) {
-    pdvterm::OpcoesCarga o;
+    OpcoesCarga o;
     o.dados = diretorioDoPrograma();
-    if (const std::optional<int> saida = pdvterm::leOpcoesCarga(argc, argv, o)) return *saida;
-    pdvterm::ConfigCarga& c = o.carga;
+    if (const std::optional<int> saida = leOpcoesCarga(argc, argv, o)) return *saida;
+    ConfigCarga& c = o.carga;
     std::string erro;
     // Guessing needs no product, unless counters sell beside it.
-    const bool soAdivinha = c.adivinha && c.hostil.modo == pdvterm::ModoHostil::Nenhum;
-    if (!soAdivinha && !pdvterm::carregaProdutos(o.dados, c.codigos, c.produtos, erro)) {
+    const bool soAdivinha = c.adivinha && c.hostil.modo == ModoHostil::Nenhum;
+    if (!soAdivinha && !carregaProdutos(o.dados, c.codigos, c.produtos, erro)) {
         std::cerr << "pdvcarga: " << erro << " (see --data-dir)\n";
-        return pdvterm::kSaidaUso;
+        return kSaidaUso;
     }
-    if (c.hostil.modo == pdvterm::ModoHostil::Buscas) {
+    if (c.hostil.modo == ModoHostil::Buscas) {
         // Each "9999x" must be a lookup that finds nothing.
         bool tem = false;
-        if (!pdvterm::temProduto(o.dados, "9999", tem, erro)) {
+        if (!temProduto(o.dados, "9999", tem, erro)) {
             std::cerr << "pdvcarga: " << erro << " (see --data-dir)\n";
-            return pdvterm::kSaidaUso;
+            return kSaidaUso;
         }
         if (tem) {
             std::cerr << "pdvcarga: produto.txt holds product 9999: the lookup flood needs a "
                          "code it does not hold\n";
-            return pdvterm::kSaidaUso;
+            return kSaidaUso;
         }
     }
 
@@ -92,18 +90,19 @@ int principal(int argc, char** argv) {
         Adivinhacao adivinhacao(c);
         if (!adivinhacao.inicia(erro)) {
             std::cerr << "pdvcarga: " << erro << "\n";
-            return pdvterm::kSaidaUso;
+            return kSaidaUso;
         }
         return roda(adivinhacao, o.progressoMs, [](const Adivinhacao& a) { return a.aprovado(); });
     }
     Carga carga(c);
     if (!carga.inicia(erro)) {
         std::cerr << "pdvcarga: " << erro << "\n";
-        return pdvterm::kSaidaUso;
+        return kSaidaUso;
     }
     return roda(carga, o.progressoMs, [](const Carga& k) { return k.aprovado(); });
 }
 
 }  // namespace
+}  // namespace ferramentas::pdvcarga
 
-int main(int argc, char** argv) { return principal(argc, argv); }
+int main(int argc, char** argv) { return ferramentas::pdvcarga::principal(argc, argv); }

@@ -10,7 +10,7 @@
 
 #include "tools/lib/opcoes.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 namespace {
 
@@ -320,4 +320,4 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
     return std::nullopt;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

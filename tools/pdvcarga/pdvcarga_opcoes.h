@@ -5,7 +5,7 @@
 
 #include "tools/pdvcarga/config_carga.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// What pdvcarga is told on its command line.
 struct OpcoesCarga {
@@ -21,4 +21,4 @@ struct OpcoesCarga {
 /// (0 after the help).
 std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 namespace {
 /// Seconds as milliseconds, the unit the load report gives answer times in.
@@ -97,4 +97,4 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
     return s.str();
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

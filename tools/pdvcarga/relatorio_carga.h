@@ -5,7 +5,7 @@
 #include "tools/pdvcarga/carga.h"
 #include "tools/pdvcarga/latencias.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// One progress line of a run: `decorridoS` seconds since the start, the sales and
 /// `taxa` of sales a second since the last line, resets, faults, mismatches,
@@ -20,4 +20,4 @@ std::string linhaProgresso(const ResumoCarga& r, double decorridoS, double taxa,
 std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double decorridoS,
                         const Latencias& teclas, const Latencias& recusas, bool exato);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

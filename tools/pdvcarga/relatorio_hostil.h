@@ -6,7 +6,7 @@
 #include "tools/pdvcarga/hostil.h"
 #include "tools/pdvcarga/latencias.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// True when the host passed the hostile mode's own check (a new address
 /// got in, every lookup was answered, the flooded sale closed) and no
@@ -25,4 +25,4 @@ std::string textoResumoHostil(const ConfigCarga& config, const ResumoCarga& r,
                               const ResumoHostil& h, const Latencias& sobAtaque, double decorridoS,
                               bool exato);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

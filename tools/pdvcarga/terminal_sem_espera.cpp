@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 namespace {
 
@@ -156,4 +156,4 @@ void Rodada::entrega(Instante agora) {
     }
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -16,7 +16,7 @@
 #include "tools/lib/perifericos.h"
 #include "tools/lib/tcp.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 /// One of a run's many terminals, on a connection that never blocks: it
 /// connects from its own local address without waiting, polls for the
@@ -126,4 +126,4 @@ private:
     int prontos_ = 0;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

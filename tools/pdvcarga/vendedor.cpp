@@ -6,7 +6,7 @@
 #include "tools/lib/visivel.h"
 #include "tools/pdvcarga/carga.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 namespace {
 
@@ -349,4 +349,4 @@ void Vendedor::aoFechar() {
     balanca_.defineSilenciosa(false);
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -11,7 +11,7 @@
 #include "tools/pdvcarga/dialogo_esperado.h"
 #include "tools/pdvcarga/terminal_sem_espera.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 class Carga;
 
@@ -64,4 +64,4 @@ private:
     Instante fimBalancaMuda_{};
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

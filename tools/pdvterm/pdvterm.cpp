@@ -28,7 +28,7 @@
 #include "tools/pdvterm/roteirista.h"
 #include "tools/pdvterm/roteiro.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
@@ -138,6 +138,6 @@ int principal(int argc, char** argv) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm
 
-int main(int argc, char** argv) { return pdvterm::principal(argc, argv); }
+int main(int argc, char** argv) { return ferramentas::pdvterm::principal(argc, argv); }

@@ -15,7 +15,7 @@
 #include "tools/pdvterm/roteirista.h"
 #include "tools/pdvterm/terminal_local.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 namespace {
 
@@ -215,4 +215,4 @@ int executaInterativo(const Opcoes& o, Conexao& conexao, Balanca& balanca) {
     return Interativo(o, conexao, balanca).executa();
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -4,7 +4,7 @@
 #include "tools/lib/perifericos.h"
 #include "tools/pdvterm/pdvterm_opcoes.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 /// pdvterm's interactive mode: the local terminal in raw mode, keys to the
 /// host as typed, the host's output shown as it comes, a status line at the
@@ -12,4 +12,4 @@ namespace pdvterm {
 /// Returns the exit status.
 int executaInterativo(const Opcoes& o, Conexao& conexao, Balanca& balanca);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -4,7 +4,7 @@
 
 #include "tools/lib/opcoes.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::optional<int> leOpcoes(int argc, char** argv, Opcoes& o) {
     return std::nullopt;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 /// What pdvterm is told on its command line.
 struct Opcoes {
@@ -31,4 +31,4 @@ void aviso(std::string_view msg);
 /// on; otherwise the exit status it ends with (0 after the help).
 std::optional<int> leOpcoes(int argc, char** argv, Opcoes& o);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

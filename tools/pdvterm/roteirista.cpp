@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 using std::chrono::milliseconds;
 
@@ -147,4 +147,4 @@ std::optional<int> Roteirista::executaPassos(Instante agora) {
     return std::nullopt;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

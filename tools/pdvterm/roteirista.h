@@ -14,7 +14,7 @@
 #include "tools/pdvterm/roteiro.h"
 #include "tools/pdvterm/tela_virtual.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 /// Exit status: the host was not reached, or the connection dropped.
 inline constexpr int kSaidaConexao = 1;
@@ -81,4 +81,4 @@ private:
     Instante limiteAssento_{};
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 namespace {
 
@@ -225,4 +225,4 @@ std::vector<Passo> leRoteiro(std::string_view texto) {
     return passos;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

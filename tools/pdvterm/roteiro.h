@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 /// One step of a script run against the host.
 struct Passo {
@@ -48,4 +48,4 @@ std::vector<Passo> leTeclas(std::string_view texto, int linha = 0);
 /// comment nor open a quote. A double quote left open is an error.
 std::vector<Passo> leRoteiro(std::string_view texto);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 namespace {
 
@@ -121,4 +121,4 @@ int TelaVirtual::colunaCursor() const {
     return p.col + 1;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -7,7 +7,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 /// The terminal's screen without a window: a VT100 emulator (libvterm) fed
 /// with what the host sends to the screen, read back as rows of text. The host
@@ -44,4 +44,4 @@ private:
 /// UTF-8 of one Windows-1252 byte (undefined codes give U+FFFD).
 std::string cp1252ParaUtf8(unsigned char c);
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

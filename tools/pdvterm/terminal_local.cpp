@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 namespace {
 
@@ -84,4 +84,4 @@ int SinaisParaPipe::proximo() {
     return b;
 }
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 
 /// The local terminal in raw mode for as long as the object lives: every key
 /// arrives as typed, byte for byte (Enter as CR, no signals from Ctrl-C), and
@@ -46,4 +46,4 @@ private:
     int leitura_ = -1;
 };
 
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

@@ -19,7 +19,7 @@
 
 #include "tools/lib/tcp.h"
 
-namespace pdvterm {
+namespace ferramentas {
 namespace {
 
 using Relogio = std::chrono::steady_clock;
@@ -178,4 +178,4 @@ TEST_F(ConexaoNoLoopback, LeituraSeparaTelaEQuadrosEARespostaDaBalancaEsperaOAtr
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pdvterm {
+namespace ferramentas {
 namespace {
 
 TEST(Opcoes, LeNumeroComoStrtolSoInteiroENaoNegativo) {
@@ -38,4 +38,4 @@ TEST(Opcoes, LeNumeroComoStrtolSoInteiroENaoNegativo) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas

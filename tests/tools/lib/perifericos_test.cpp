@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace pdvterm {
+namespace ferramentas {
 namespace {
 
 class PerifericosDoTerminal : public ::testing::Test {
@@ -75,4 +75,4 @@ TEST_F(PerifericosDoTerminal, CadaImpressoraAnexaOsBytesCrusAoSeuArquivo) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas

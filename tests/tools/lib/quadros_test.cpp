@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas {
 namespace {
 
 using Quadros = std::vector<std::pair<Porta, std::string>>;
@@ -150,4 +150,4 @@ TEST(ExtratorQuadros, QuadroDeCadaPortaComoOHostEnviaESaiInteiro) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace pdvterm {
+namespace ferramentas {
 namespace {
 
 TEST(Visivel, EscapesDasTeclasSemAmbiguidadeECorte) {
@@ -38,4 +38,4 @@ TEST(Visivel, EscapesDasTeclasSemAmbiguidadeECorte) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas

@@ -11,7 +11,7 @@
 
 #include "tools/lib/visivel.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 
 // A step as a failing test shows it.
 void PrintTo(const Etapa& e, std::ostream* os) {
@@ -151,4 +151,4 @@ TEST(DialogoEsperado, VisivelEsperadoNomeiaOSeparadorECorta) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -13,7 +13,7 @@
 #include "tests/tools/linha_de_comando.h"
 #include "tools/lib/opcoes.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 namespace {
 
 using namespace linhaDeComando;
@@ -278,4 +278,4 @@ TEST(Opcoes, PdvcargaAjudaNaSaidaPadraoEStatus0) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 namespace {
 
 using std::chrono::microseconds;
@@ -99,4 +99,4 @@ TEST(RelatorioCarga, ResumoExatoEResumoComTudo) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas::pdvcarga {
 namespace {
 
 using std::chrono::microseconds;
@@ -330,4 +330,4 @@ TEST(RelatorioHostil, ResumoDaAdivinhacaoAoLadoDosBalcoes) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvcarga

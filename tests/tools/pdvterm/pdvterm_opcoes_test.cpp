@@ -12,7 +12,7 @@
 #include "tests/tools/linha_de_comando.h"
 #include "tools/lib/opcoes.h"
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 namespace {
 
 using namespace linhaDeComando;
@@ -75,4 +75,4 @@ TEST(Opcoes, PdvtermRecusaDizOQueEDesisteComStatus2) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

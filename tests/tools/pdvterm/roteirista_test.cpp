@@ -12,7 +12,8 @@
 
 namespace {
 
-using namespace pdvterm;
+using namespace ferramentas;
+using namespace ferramentas::pdvterm;
 using std::chrono::milliseconds;
 
 /// A connection that keeps every send with the time it went out.

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 namespace {
 
 TEST(Roteiro, TextosDeTeclas) {
@@ -141,4 +141,4 @@ TEST(Roteiro, ErrosDizemALinha) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm

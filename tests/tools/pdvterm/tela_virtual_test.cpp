@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pdvterm {
+namespace ferramentas::pdvterm {
 namespace {
 
 TEST(TelaVirtual, LinhasCursorEPaginaDeCodigo) {
@@ -25,4 +25,4 @@ TEST(TelaVirtual, LinhasCursorEPaginaDeCodigo) {
 }
 
 }  // namespace
-}  // namespace pdvterm
+}  // namespace ferramentas::pdvterm
