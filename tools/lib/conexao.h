@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ namespace ferramentas {
 /// `eventos()` and calls `escreve()` when the socket is writable.
 class Conexao : public CanalHost {
 public:
-    enum class Leitura {
+    enum class Leitura : std::uint8_t {
         Dados,    ///< a block arrived
         Nada,     ///< nothing was waiting (a non-blocking socket)
         Fechada,  ///< the host closed the connection

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,7 +8,7 @@
 namespace ferramentas {
 
 /// The auxiliary ports of the simulated terminal.
-enum class Porta { Serial0, Serial1, Paralela };
+enum class Porta : std::uint8_t { Serial0, Serial1, Paralela };
 
 /// File-name-like name of a port: "serial0", "serial1", "parallel".
 std::string_view nomePorta(Porta porta);

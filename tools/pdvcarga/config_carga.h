@@ -15,7 +15,7 @@
 namespace ferramentas::pdvcarga {
 
 /// What a hostile peer does to the host while counters sell beside it.
-enum class ModoHostil {
+enum class ModoHostil : std::uint8_t {
     Nenhum,       ///< a load run: the counters only
     Lugares,      ///< many addresses take a place each and hang up; then a new one must get in
     Resets,       ///< connections reset (RST) as soon as the host answers them, again and again

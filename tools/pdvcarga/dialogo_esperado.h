@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ std::string textoPeso(std::string_view peso, std::string_view separador);
 /// One step of a counter terminal's dialogue with the host: what the
 /// terminal sends, and the bytes the host must send back for it.
 struct Etapa {
-    enum class Tipo {
+    enum class Tipo : std::uint8_t {
         Conexao,   ///< no key: the prompt a new connection brings
         Tecla,     ///< one key typed
         Balanca,   ///< the scale's answer, sent when the scale has been asked

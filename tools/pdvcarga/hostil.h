@@ -10,7 +10,7 @@
 namespace ferramentas::pdvcarga {
 
 /// How a flood's terminal ended.
-enum class FimEnxurrada {
+enum class FimEnxurrada : std::uint8_t {
     Aberta,          ///< not yet
     Respondida,      ///< the lookup flood: every lookup answered
     FechouAposEtx,   ///< the scale flood: "VENDA FINALIZADA" after the ETX

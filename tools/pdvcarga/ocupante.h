@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ class Carga;
 /// owner starts it again when it wants another connection from the address.
 class Ocupante final : public TerminalSemEspera {
 public:
-    enum class Desfecho {
+    enum class Desfecho : std::uint8_t {
         Nenhum,       ///< under way, or not started
         Tomada,       ///< the prompt came whole
         Recusada,     ///< the host closed the connection before a byte

@@ -18,9 +18,9 @@ std::string linhaProgresso(const ResumoCarga& r, double decorridoS, double taxa,
                   "keys p50 %.2f ms p99 %.2f ms",
                   decorridoS, static_cast<unsigned long long>(r.vendas), taxa,
                   static_cast<unsigned long long>(r.resets),
-                  static_cast<unsigned long long>(r.resets + r.fechamentos + r.silencios + r.lixos +
-                                                  r.balancasMudas),
-                  static_cast<unsigned long long>(r.divergencias + r.travadas),
+                  static_cast<unsigned long long>(r.resets) + r.fechamentos + r.silencios +
+                      r.lixos + r.balancasMudas,
+                  static_cast<unsigned long long>(r.divergencias) + r.travadas,
                   ms(janela.quantilS(0.5)), ms(janela.quantilS(0.99)));
     std::string s = linha;
     if (comInundacao || r.recusas > 0) {

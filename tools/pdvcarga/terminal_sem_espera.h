@@ -48,7 +48,7 @@ public:
     virtual std::optional<Instante> proximoPrazo() const = 0;
 
 protected:
-    enum class Fase { Aguardando, Conectando, Sessao, Concluida, Falhou };
+    enum class Fase : std::uint8_t { Aguardando, Conectando, Sessao, Concluida, Falhou };
 
     /// Terminal `numero` (from 1), connecting to `destino` from local address
     /// `endereco`, with the scale `balanca` answering after `atrasoBalanca`.

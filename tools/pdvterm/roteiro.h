@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@ namespace ferramentas::pdvterm {
 
 /// One step of a script run against the host.
 struct Passo {
-    enum class Tipo {
+    enum class Tipo : std::uint8_t {
         Teclas,         // type `texto`, one key per send, the key delay apart
         Envia,          // send `texto` as one block
         Pausa,          // wait `numero` ms
