@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/quadros.h"
+#include "tools/lib/quadros.h"
 
 namespace {
 
-using pdvterm::ExtratorQuadros;
-using pdvterm::Porta;
-using pdvterm::Quadro;
+using ferramentas::ExtratorQuadros;
+using ferramentas::Porta;
+using ferramentas::Quadro;
 
 /// What a whole stream leaves behind: screen bytes, completed bodies and the
 /// state at its end.
@@ -52,13 +52,13 @@ Resultado emPedacos(std::string_view fluxo, Corta corta) {
     std::size_t inicio = 0;
     for (std::size_t i = 1; i <= fluxo.size(); ++i) {
         if (i < fluxo.size() && !corta(i)) continue;
-        const pdvterm::Separado s = e.alimenta(fluxo.substr(inicio, i - inicio));
+        const ferramentas::Separado s = e.alimenta(fluxo.substr(inicio, i - inicio));
         r.tela += s.tela;
         r.quadros.insert(r.quadros.end(), s.quadros.begin(), s.quadros.end());
         inicio = i;
     }
     if (fluxo.empty()) {
-        const pdvterm::Separado s = e.alimenta({});
+        const ferramentas::Separado s = e.alimenta({});
         if (!s.tela.empty() || !s.quadros.empty()) falha("an empty read produced output");
     }
     r.pendente = e.pendente();

@@ -4,7 +4,7 @@
 // on the schedule of its waits, tell the log once per address, and let the
 // counter in at once. A code that logs in is counted as found.
 
-#include "tools/adivinhacao.h"
+#include "tools/pdvcarga/adivinhacao.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include "apoio.h"
 
 namespace {
+
+namespace pdvcarga = ferramentas::pdvcarga;
 
 using apoio::vezes;
 
@@ -38,9 +40,10 @@ std::string restoDaEntrada(const std::string& endereco) {
 /// `primeiro`, for `duracaoMs`, driven by the window's event loop a round
 /// every millisecond, so that the rounds a wait for the run's end allows last
 /// for seconds; answers the engine, started.
-std::unique_ptr<pdvterm::Adivinhacao> comecaAdivinhacao(apoio::Host& h, int terminais, int primeiro,
-                                                        long duracaoMs, QTimer& motor) {
-    pdvterm::ConfigCarga c;
+std::unique_ptr<pdvcarga::Adivinhacao> comecaAdivinhacao(apoio::Host& h, int terminais,
+                                                         int primeiro, long duracaoMs,
+                                                         QTimer& motor) {
+    pdvcarga::ConfigCarga c;
     c.porta = std::to_string(h.porta);
     c.terminais = terminais;
     c.adivinha = true;
@@ -48,7 +51,7 @@ std::unique_ptr<pdvterm::Adivinhacao> comecaAdivinhacao(apoio::Host& h, int term
     c.duracaoMs = duracaoMs;
     c.prazoTravaMs = 3000;
     c.prazoTotalMs = 30000;
-    auto a = std::make_unique<pdvterm::Adivinhacao>(c);
+    auto a = std::make_unique<pdvcarga::Adivinhacao>(c);
     std::string erro;
     EXPECT_TRUE(a->inicia(erro)) << erro;
     QObject::connect(&motor, &QTimer::timeout, [p = a.get()] { p->passo(0); });
@@ -62,7 +65,7 @@ TEST(Adivinhacao, HostSeguraOsQueAdivinhamEOBalcaoEntraNaHora) {
     QTimer motor;
     // Codes from 5000 on: 28 of them reach no operator's code.
     const auto a = comecaAdivinhacao(h, 4, 5000, 8000, motor);
-    const pdvterm::ResumoAdivinhacao& r = a->resumo();
+    const pdvcarga::ResumoAdivinhacao& r = a->resumo();
 
     // Five wrong codes are answered at once, and the sixth too; its Enter is
     // held.
@@ -160,7 +163,7 @@ TEST(Adivinhacao, CodigoQueEntraContadoComoAchadoESaiComEsc) {
     const auto a = comecaAdivinhacao(h, 2, 1233, 1500, motor);
     ASSERT_TRUE(apoio::espera([&] { return a->terminou(); }, 20000));
     motor.stop();
-    const pdvterm::ResumoAdivinhacao& r = a->resumo();
+    const pdvcarga::ResumoAdivinhacao& r = a->resumo();
     EXPECT_TRUE(a->conclusivo()) << a->textoResumo();
     EXPECT_FALSE(a->aprovado());
     ASSERT_EQ(r.terminais.size(), 2u);

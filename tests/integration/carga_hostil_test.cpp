@@ -17,15 +17,17 @@
 #include <string_view>
 
 #include "apoio.h"
-#include "tools/adivinhacao.h"
-#include "tools/carga.h"
+#include "tools/pdvcarga/adivinhacao.h"
+#include "tools/pdvcarga/carga.h"
 
 namespace {
 
+namespace pdvcarga = ferramentas::pdvcarga;
+
 using apoio::vezes;
 
-using pdvterm::FimEnxurrada;
-using pdvterm::ModoHostil;
+using pdvcarga::FimEnxurrada;
+using pdvcarga::ModoHostil;
 
 /// The start of every sale record in the log.
 constexpr std::string_view kRegistro = "VENDA FINALIZADA\r\nPRODUTO:";
@@ -47,23 +49,23 @@ bool passouOModo(const std::string& texto) {
 /// Runs a hostile mode, set by `ajusta`, beside one counter that sells
 /// products 101 and 205 with printing on Serial 1, against a fresh window;
 /// the engine takes a round on every pass of the window's event loop.
-std::unique_ptr<pdvterm::Carga> rodaHostil(
-    apoio::Host& h, const std::function<void(pdvterm::ConfigCarga&)>& ajusta) {
-    pdvterm::ConfigCarga c;
+std::unique_ptr<pdvcarga::Carga> rodaHostil(
+    apoio::Host& h, const std::function<void(pdvcarga::ConfigCarga&)>& ajusta) {
+    pdvcarga::ConfigCarga c;
     c.porta = std::to_string(h.porta);
     c.terminais = 1;
     c.codigos = {"101", "205"};
-    c.impressao = pdvterm::Porta::Serial1;
+    c.impressao = ferramentas::Porta::Serial1;
     c.atrasoBalancaMs = 2;
     c.prazoTravaMs = 5000;
     c.duracaoMs = 30000;  // the hostile side's time bound
     c.prazoTotalMs = 60000;
     std::string erro;
-    EXPECT_TRUE(pdvterm::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
-                                         c.codigos, c.produtos, erro))
+    EXPECT_TRUE(pdvcarga::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
+                                          c.codigos, c.produtos, erro))
         << erro;
     ajusta(c);
-    auto carga = std::make_unique<pdvterm::Carga>(c);
+    auto carga = std::make_unique<pdvcarga::Carga>(c);
     EXPECT_TRUE(carga->inicia(erro)) << erro;
     QTimer motor;
     QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
@@ -83,7 +85,7 @@ apoio::Host& hostImprimindo(apoio::Host& h) {
 
 /// What must hold after every hostile run: the counter's answers were all
 /// exact and its sales are the log's only records but `mais`.
-void confereBalcao(const pdvterm::Carga& carga, const std::string& log, int mais = 0) {
+void confereBalcao(const pdvcarga::Carga& carga, const std::string& log, int mais = 0) {
     EXPECT_TRUE(carga.exato()) << carga.textoResumo();
     EXPECT_TRUE(carga.resumoHostil().comecou);
     EXPECT_TRUE(carga.resumoHostil().terminouNoPrazo) << carga.textoResumo();
@@ -95,11 +97,11 @@ void confereBalcao(const pdvterm::Carga& carga, const std::string& log, int mais
 
 TEST(CargaHostil, LugaresTomadosEDeixadosEDepoisUmEnderecoNovo) {
     apoio::Host h;
-    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Lugares;
         c.hostil.lugares = 40;
     });
-    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     const std::string log = h.janela.textoLog();
     confereBalcao(*carga, log);
     EXPECT_EQ(r.conexoes, 40u);
@@ -136,12 +138,12 @@ TEST(CargaHostil, LugaresTomadosEDeixadosEDepoisUmEnderecoNovo) {
 
 TEST(CargaHostil, ResetsEmRajadaEOBalcaoVendendo) {
     apoio::Host h;
-    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Resets;
         c.hostil.resets = 120;
         c.hostil.enderecos = 4;
     });
-    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     const std::string log = h.janela.textoLog();
     confereBalcao(*carga, log);
     // Each address comes back to its own place, and a fifth finds one.
@@ -168,11 +170,11 @@ TEST(CargaHostil, ResetsEmRajadaEOBalcaoVendendo) {
 
 TEST(CargaHostil, EnchenteDeBuscasTodaRespondida) {
     apoio::Host h;
-    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Buscas;
         c.hostil.buscasKb = 64;
     });
-    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     confereBalcao(*carga, h.janela.textoLog());
     // 64 KB of "9999x": 13107 lookups, each answered byte for byte.
     EXPECT_EQ(r.buscasEnviadas, 13107u);
@@ -188,11 +190,11 @@ TEST(CargaHostil, EnchenteDeBuscasTodaRespondida) {
 
 TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {
     apoio::Host h;
-    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Balanca;
         c.hostil.balancaMb = 4;
     });
-    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     const FimEnxurrada fim = r.fimEnxurrada;
     const bool fechou = fim == FimEnxurrada::FechouAposEtx || fim == FimEnxurrada::FechouAntesEtx ||
                         fim == FimEnxurrada::FechouRepetida;
@@ -219,7 +221,7 @@ TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {
 TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
     apoio::Host h;
     ASSERT_TRUE(h.inicia());
-    pdvterm::ConfigCarga c;
+    pdvcarga::ConfigCarga c;
     c.porta = std::to_string(h.porta);
     c.terminais = 2;
     c.adivinha = true;
@@ -229,7 +231,7 @@ TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
     c.duracaoMs = 3000;
     c.prazoTravaMs = 3000;
     c.prazoTotalMs = 30000;
-    pdvterm::Adivinhacao a(c);
+    pdvcarga::Adivinhacao a(c);
     std::string erro;
     ASSERT_TRUE(a.inicia(erro)) << erro;
     QTimer motor;
@@ -237,7 +239,7 @@ TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
     motor.start(1);
     ASSERT_TRUE(apoio::espera([&] { return a.terminou(); }, 30000));
     motor.stop();
-    const pdvterm::ResumoAdivinhacao& r = a.resumo();
+    const pdvcarga::ResumoAdivinhacao& r = a.resumo();
     EXPECT_TRUE(a.conclusivo()) << a.textoResumo();
     ASSERT_EQ(r.terminais.size(), 2u);
     for (const auto& t : r.terminais) {
@@ -271,7 +273,7 @@ TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
 
 TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
     apoio::Host h;
-    const auto carga = rodaHostil(hostImprimindo(h), [](pdvterm::ConfigCarga& c) {
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Adivinhacao;
         c.hostil.adivinhos = 2;
         c.hostil.primeiroEndereco = "127.0.1.1";
@@ -282,7 +284,7 @@ TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
     const std::string log = h.janela.textoLog();
     confereBalcao(*carga, log);
     ASSERT_NE(carga->adivinhacao(), nullptr);
-    const pdvterm::Adivinhacao& a = *carga->adivinhacao();
+    const pdvcarga::Adivinhacao& a = *carga->adivinhacao();
     EXPECT_TRUE(a.conclusivo()) << a.textoResumo();
     ASSERT_EQ(a.resumo().terminais.size(), 2u);
     for (const auto& t : a.resumo().terminais) {
@@ -294,7 +296,7 @@ TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
     // The guessing report, its verdict on a line of its own, then the
     // counter's lines and the verdict of both.
     const std::string texto = carga->textoResumo();
-    const pdvterm::ResumoHostil& r = carga->resumoHostil();
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     EXPECT_EQ(texto.substr(0, texto.find("  guessing result ")),
               r.textoAdivinhacao.substr(0, r.textoAdivinhacao.rfind("result: ")))
         << texto;

@@ -5,7 +5,7 @@
 // bound of three an address before one a minute. Orderly closes and bursts of
 // ignored bytes come in between.
 
-#include "tools/carga.h"
+#include "tools/pdvcarga/carga.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@
 #include "apoio.h"
 
 namespace {
+
+namespace pdvcarga = ferramentas::pdvcarga;
 
 using Registro = std::tuple<std::string, std::string, std::string>;  // description, price, quantity
 
@@ -118,11 +120,11 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     ASSERT_NE(timer1, nullptr);
     QObject::connect(timer1, &QTimer::timeout, [&tiques] { ++tiques; });
 
-    pdvterm::ConfigCarga c;
+    pdvcarga::ConfigCarga c;
     c.porta = std::to_string(h.porta);
     c.terminais = 32;
     c.vendas = 24;
-    c.impressao = pdvterm::Porta::Serial1;
+    c.impressao = ferramentas::Porta::Serial1;
     c.chanceReset = 0.01;
     c.chanceFecha = 0.005;  // orderly closes leave no trace in the log
     c.chanceLixo = 0.02;
@@ -133,10 +135,10 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     c.semente = 8;
     c.guardaVendas = true;
     std::string erro;
-    ASSERT_TRUE(pdvterm::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
-                                         c.codigos, c.produtos, erro))
+    ASSERT_TRUE(pdvcarga::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
+                                          c.codigos, c.produtos, erro))
         << erro;
-    pdvterm::Carga carga(c);
+    pdvcarga::Carga carga(c);
     ASSERT_TRUE(carga.inicia(erro)) << erro;
 
     // The engine runs on the window's thread, one round per pass of the event
@@ -169,7 +171,7 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     // The last orderly closes reach the host; they leave no trace.
     apoio::espera([] { return false; }, 200);
 
-    const pdvterm::ResumoCarga& r = carga.resumo();
+    const pdvcarga::ResumoCarga& r = carga.resumo();
     EXPECT_TRUE(carga.exato()) << carga.textoResumo();
     EXPECT_EQ(fase, 2);
     EXPECT_EQ(r.vendas, static_cast<std::uint64_t>(c.terminais * c.vendas));
@@ -218,24 +220,23 @@ namespace {
 /// Serial 1 with `ajusta` applied to the engine's settings; answers the engine.
 /// A run that waits on the host's own timers takes a round every millisecond
 /// (`rodadaMs`), so that the rounds the wait allows last for seconds.
-std::unique_ptr<pdvterm::Carga> rodaContra(apoio::Host& h,
-                                           const std::function<void(pdvterm::ConfigCarga&)>& ajusta,
-                                           int rodadaMs = 0) {
-    pdvterm::ConfigCarga c;
+std::unique_ptr<pdvcarga::Carga> rodaContra(
+    apoio::Host& h, const std::function<void(pdvcarga::ConfigCarga&)>& ajusta, int rodadaMs = 0) {
+    pdvcarga::ConfigCarga c;
     c.porta = std::to_string(h.porta);
     c.terminais = 2;
     c.vendas = 3;
     c.codigos = {"101", "205"};
-    c.impressao = pdvterm::Porta::Serial1;
+    c.impressao = ferramentas::Porta::Serial1;
     c.atrasoBalancaMs = 2;
     c.prazoTravaMs = 3000;
     c.prazoTotalMs = 20000;
     std::string erro;
-    EXPECT_TRUE(pdvterm::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
-                                         c.codigos, c.produtos, erro))
+    EXPECT_TRUE(pdvcarga::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
+                                          c.codigos, c.produtos, erro))
         << erro;
     ajusta(c);
-    auto carga = std::make_unique<pdvterm::Carga>(c);
+    auto carga = std::make_unique<pdvcarga::Carga>(c);
     EXPECT_TRUE(carga->inicia(erro)) << erro;
     QTimer motor;
     QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
@@ -247,20 +248,21 @@ std::unique_ptr<pdvterm::Carga> rodaContra(apoio::Host& h,
 TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
     const struct {
         const char* nome;
-        std::function<void(pdvterm::ConfigCarga&)> ajusta;
+        std::function<void(pdvcarga::ConfigCarga&)> ajusta;
         std::string mensagem;  // part of the first message
     } casos[] = {
-        {"as told", [](pdvterm::ConfigCarga&) {}, ""},
+        {"as told", [](pdvcarga::ConfigCarga&) {}, ""},
         {"printing expected on the parallel port",
-         [](pdvterm::ConfigCarga& c) { c.impressao = pdvterm::Porta::Paralela; },
+         [](pdvcarga::ConfigCarga& c) { c.impressao = ferramentas::Porta::Paralela; },
          "terminal 2 (127.0.0.3): mismatch at sale 1, quantity Enter: wrong byte: expected "
          "\"l\\e[5iVENDA FINALIZADA"},
-        {"printing expected off", [](pdvterm::ConfigCarga& c) { c.impressao.reset(); },
+        {"printing expected off", [](pdvcarga::ConfigCarga& c) { c.impressao.reset(); },
          "terminal 1 (127.0.0.2): mismatch at sale 2, key after VENDA FINALIZADA: "},
-        {"another thousands separator", [](pdvterm::ConfigCarga& c) { c.separadorMilhar = "."; },
+        {"another thousands separator", [](pdvcarga::ConfigCarga& c) { c.separadorMilhar = "."; },
          "terminal 1 (127.0.0.2): mismatch at sale 1, scale answer for product 205: wrong byte: "
          "expected \".234\\n\\r\\e[4i\" after "},
-        {"an operator the file does not hold", [](pdvterm::ConfigCarga& c) { c.operador = "7777"; },
+        {"an operator the file does not hold",
+         [](pdvcarga::ConfigCarga& c) { c.operador = "7777"; },
          "mismatch at operator code key 4: wrong byte: expected \"PRODUTO: \" after "
          "\"*\\e[H\\e[J\", got \"OPERADOR\\e[02;01HNAO ENCONTRADO\""},
     };
@@ -270,7 +272,7 @@ TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
         h.controle<QCheckBox>("chkimprimir")->setChecked(true);
         ASSERT_TRUE(h.inicia());
         const auto carga = rodaContra(h, caso.ajusta);
-        const pdvterm::ResumoCarga& r = carga->resumo();
+        const pdvcarga::ResumoCarga& r = carga->resumo();
         if (caso.mensagem.empty()) {
             EXPECT_TRUE(carga->exato()) << carga->textoResumo();
             EXPECT_EQ(r.vendas, 6u);
@@ -298,14 +300,14 @@ TEST(Carga, BalancaMudaEPerguntadaDeNovoAteResponder) {
     // for the host's first request only, so the host must ask again.
     const auto carga = rodaContra(
         h,
-        [](pdvterm::ConfigCarga& c) {
+        [](pdvcarga::ConfigCarga& c) {
             c.vendas = 2;
             c.chanceBalancaMuda = 1;
             c.balancaMudaMs = 100;
             c.prazoTravaMs = 8000;  // longer than the host's wait before it asks again
         },
         1);
-    const pdvterm::ResumoCarga& r = carga->resumo();
+    const pdvcarga::ResumoCarga& r = carga->resumo();
     EXPECT_TRUE(carga->exato()) << carga->textoResumo();
     EXPECT_EQ(r.vendas, 4u);
     EXPECT_EQ(r.balancasMudas, 2u);
@@ -319,13 +321,13 @@ TEST(Carga, InundacaoComOHostCheioRecusadaSemUmByte) {
     apoio::Host h;
     h.controle<QCheckBox>("chkimprimir")->setChecked(true);
     ASSERT_TRUE(h.inicia());
-    const auto carga = rodaContra(h, [](pdvterm::ConfigCarga& c) {
+    const auto carga = rodaContra(h, [](pdvcarga::ConfigCarga& c) {
         c.terminais = 32;
         c.vendas = 12;
         c.taxaInundacao = 300;
         c.enderecosInundacao = 4;
     });
-    const pdvterm::ResumoCarga& r = carga->resumo();
+    const pdvcarga::ResumoCarga& r = carga->resumo();
     EXPECT_TRUE(carga->exato()) << carga->textoResumo();
     EXPECT_EQ(r.vendas, 32u * 12u);
     EXPECT_GT(r.recusas, 0u);

@@ -1,6 +1,6 @@
 # A tool's manual page names every option the tool takes, and only those.
 #
-#   cmake -DPROGRAMA=build/tools/pdvterm -DTABELA=tools/pdvterm_opcoes.cpp
+#   cmake -DPROGRAMA=build/default/tools/pdvterm/pdvterm -DTABELA=tools/pdvterm/pdvterm_opcoes.cpp
 #         -DPAGINA=docs/man/pdvterm.1.md -P opcoes_no_manual.cmake
 #
 # What the tool takes: the options its --help lists (lines that begin with
