@@ -20,6 +20,7 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %9s %9s %6s %11s | %9s %10s %9s\n", "figure", "host", "reference", "ratio",
                 "ratio range", "Qt floor", "host/floor", "floor/ref");
     // The servers in the order of a round, each with its port.
-    enum { kRef, kPiso, kHost, kServidores };
+    enum : std::uint8_t { kRef, kPiso, kHost, kServidores };
     const std::array<quint16, kServidores> portas{portaRef, portaPiso, portaHost};
     int falhas = 0;
     for (const Linha& l : linhas) {
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
             auto razoes = [&](int a, int b) {
                 const std::vector<double> va = valores(a), vb = valores(b);
                 std::vector<double> v;
+                v.reserve(va.size());
                 for (std::size_t k = 0; k < va.size(); ++k) v.push_back(razao(va[k], vb[k]));
                 return v;
             };

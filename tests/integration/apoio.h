@@ -181,6 +181,7 @@ struct Host {
     std::vector<std::string> conectados() {
         std::vector<std::string> linhas;
         auto* lista = controle<QListWidget>("VConectados");
+        linhas.reserve(static_cast<std::size_t>(lista->count()));
         for (int i = 0; i < lista->count(); ++i)
             linhas.push_back(lista->item(i)->text().toStdString());
         return linhas;

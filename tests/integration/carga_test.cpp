@@ -195,6 +195,7 @@ TEST(Carga, TerminaisVendemComResetsETerminaIniciaNoMeio) {
     const LogLido log = leLog(h.janela.textoLog());
     ASSERT_TRUE(log.falha.empty()) << log.falha;
     std::vector<Registro> vistos;
+    vistos.reserve(r.vendasVistas.size());
     for (const auto& v : r.vendasVistas) vistos.emplace_back(v.descricao, v.valor, v.quantidade);
     std::vector<Registro> registrados = log.registros;
     std::sort(vistos.begin(), vistos.end());

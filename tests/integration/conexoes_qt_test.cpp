@@ -78,7 +78,7 @@ struct Leitura {
 /// 64 KB in which the position of every byte shows: a byte out of order or
 /// lost changes what is put together.
 std::string blocoNumerado() {
-    std::string bloco(64 * 1024, '\0');
+    std::string bloco(std::size_t{64} * 1024, '\0');
     for (std::size_t k = 0; k < bloco.size(); ++k) {
         bloco[k] = static_cast<char>('0' + (k * 7 + k / 251) % 75);
     }
@@ -199,7 +199,7 @@ TEST(Vigia, RestoDoBlocoNaoPassaParaAProximaConexaoDoSocket) {
         ASSERT_TRUE(antigo.conecta(reserva.porta()));
         ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(1); }));
 
-        ASSERT_GT(antigo.tentaEnviar(std::string(64 * 1024, 'a')), 64u);
+        ASSERT_GT(antigo.tentaEnviar(std::string(std::size_t{64} * 1024, 'a')), 64u);
         std::string depois;
         ASSERT_TRUE(apoio::espera([&] {
             depois.clear();

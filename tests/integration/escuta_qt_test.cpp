@@ -40,7 +40,7 @@ public:
         if (!ok_) return;
         const int teto = original_.rlim_cur < 65536 ? static_cast<int>(original_.rlim_cur) : 65536;
         rlimit baixo = original_;
-        baixo.rlim_cur = static_cast<rlim_t>(maiorDescritor(teto) + 1);
+        baixo.rlim_cur = static_cast<rlim_t>(maiorDescritor(teto)) + 1;
         ok_ = ::setrlimit(RLIMIT_NOFILE, &baixo) == 0;
         for (int volta = 0; ok_ && volta < teto; ++volta) {
             const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
