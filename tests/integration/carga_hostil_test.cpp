@@ -2,9 +2,11 @@
 // beside a counter that sells: taking places, the reset flood, the lookup
 // flood, the scale answer without end, and guessing with a known code typed
 // between the wrong ones. Each run is bounded in count and time; the checks
-// hold for what the host must do in any case (the mode runs, its counts add
-// up, the counter's sales all close and reach the log), and the report's
-// verdict is checked for its form.
+// are what the host must do (places given back, error entries bounded, the
+// flooded sale closed, a known code no key to the others, the counter's
+// sales all closed and in the log) and the report's verdict. How long the
+// counter waited is the machine's speed, which the report tells and a test
+// does not judge.
 
 #include <gtest/gtest.h>
 
@@ -108,31 +110,21 @@ TEST(CargaHostil, LugaresTomadosEDeixadosEDepoisUmEnderecoNovo) {
     EXPECT_EQ(r.tomadas + r.recusadas + r.semResposta + r.divergentes, 40u);
     EXPECT_EQ(r.semResposta, 0u);
     EXPECT_EQ(r.divergentes, 0u);
-    // Beside the counter, 31 new addresses always find a place.
-    EXPECT_GE(r.tomadas, 31u);
+    // Every place given up goes to the next address: all 40 get one, none
+    // is refused, and an address the host has not seen gets in at once.
+    EXPECT_EQ(r.tomadas, 40u);
+    EXPECT_EQ(r.recusadas, 0u);
     EXPECT_EQ(r.novoEndereco, "127.0.3.41");
+    EXPECT_TRUE(r.novoEntrou);
     EXPECT_GE(r.tentativasNovo, 1);
     EXPECT_LE(r.tentativasNovo, 3);
-    // Whether the new address got in is the host's choice of places; the
-    // report says which, and its verdict follows.
     const std::string texto = carga->textoResumo();
-    if (!r.novoEntrou) {
-        EXPECT_FALSE(carga->aprovado());
-    }
-    EXPECT_TRUE(r.novoEntrou ? passouOModo(texto)
-                             : temLinha(texto,
-                                        "result: NOT passed: a new address did not get in once "
-                                        "places were taken and given up"))
+    EXPECT_TRUE(passouOModo(texto)) << texto;
+    EXPECT_TRUE(temLinha(texto, "  new address     127.0.3.41 got the prompt (try " +
+                                    std::to_string(r.tentativasNovo) + ")"))
         << texto;
-    EXPECT_TRUE(temLinha(
-        texto, "  new address     127.0.3.41 " +
-                   std::string(r.novoEntrou ? "got the prompt (try " : "did not get in (") +
-                   std::to_string(r.tentativasNovo) +
-                   (r.novoEntrou ? ")" : " tries, 300 ms apart)")))
-        << texto;
-    // The refusals logged name hostile addresses only; no connection broke.
-    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o recusada: 127.0.3."),
-              vezes(log, "\r\nERRO\r\nConex\xE3o recusada: "));
+    // Nothing was refused and no connection broke.
+    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o recusada: "), 0);
     EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: "), 0);
 }
 
@@ -152,9 +144,11 @@ TEST(CargaHostil, ResetsEmRajadaEOBalcaoVendendo) {
     EXPECT_TRUE(r.novoEntrou);
     EXPECT_TRUE(passouOModo(carga->textoResumo())) << carga->textoResumo();
     // Every error entry is a reset's, on the places of the four addresses
-    // (the counter has place 1), at most one per reset.
+    // (the counter has place 1): the first three of each address, and one
+    // more should a minute of the window's clock pass.
     const int erros = vezes(log, "\r\nERRO\r\nConex\xE3o: ");
-    EXPECT_LE(erros, 120);
+    EXPECT_GE(erros, 4);
+    EXPECT_LE(erros, 4 * (3 + 1));
     EXPECT_EQ(vezes(log,
                     "\r\nDercri\xE7\xE3o: A conex\xE3o com o terminal caiu (terminal "
                     "desligado ou falha na rede)"),
@@ -163,8 +157,9 @@ TEST(CargaHostil, ResetsEmRajadaEOBalcaoVendendo) {
     EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: 6\r\n"), 0);
     const std::string texto = carga->textoResumo();
     EXPECT_TRUE(temLinha(texto,
-                         "  the host's log  one error entry per reset it saw, at most 120; "
-                         "a host that bounds them per address writes far fewer"))
+                         "  the host's log  at most one error entry per reset it saw (120); "
+                         "a host that bounds them writes the first few of an address a minute, "
+                         "then one a minute"))
         << texto;
 }
 
@@ -192,26 +187,21 @@ TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {
     apoio::Host h;
     const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Balanca;
-        c.hostil.balancaMb = 4;
+        c.hostil.balancaMb = 1;
     });
     const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     const FimEnxurrada fim = r.fimEnxurrada;
+    // The host keeps only what the weight is read from, so the flooded sale
+    // closes: with the ETX, or on a fresh answer when the host asked the
+    // scale again meanwhile. It is one record more.
     const bool fechou = fim == FimEnxurrada::FechouAposEtx || fim == FimEnxurrada::FechouAntesEtx ||
                         fim == FimEnxurrada::FechouRepetida;
-    // The flooded sale, when it closed, is one record more.
+    EXPECT_TRUE(fechou) << carga->textoResumo();
     confereBalcao(*carga, h.janela.textoLog(), fechou ? 1 : 0);
-    // Every digit left unless the host ended the connection first.
-    if (fim != FimEnxurrada::HostFechou) {
-        EXPECT_EQ(r.bytesBalanca, 4u * 1024 * 1024);
-    }
-    EXPECT_NE(fim, FimEnxurrada::Aberta);
-    EXPECT_NE(fim, FimEnxurrada::Encerrada);
-    EXPECT_NE(fim, FimEnxurrada::Divergente);
+    EXPECT_EQ(r.bytesBalanca, 1024u * 1024);
     const std::string texto = carga->textoResumo();
-    EXPECT_TRUE(fechou ? passouOModo(texto)
-                       : temLinha(texto, "result: NOT passed: the flooded sale did not close"))
-        << texto;
-    EXPECT_NE(texto.find("\n  scale answer    4194304 digits after the STX; scale requests "
+    EXPECT_TRUE(passouOModo(texto)) << texto;
+    EXPECT_NE(texto.find("\n  scale answer    1048576 digits after the STX; scale requests "
                          "during them "),
               std::string::npos)
         << texto;
@@ -245,9 +235,10 @@ TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
     for (const auto& t : r.terminais) {
         SCOPED_TRACE(t.endereco);
         // Five wrong codes are answered at once, then the known code logs
-        // in, and the next wrong code is answered too.
-        EXPECT_GE(t.respostas, 6u);
-        EXPECT_GE(t.conhecidos, 1u);
+        // in; it gives no free codes back, so the next wrong code is the
+        // sixth, answered after a wait of 5 s that outlasts the run.
+        EXPECT_EQ(t.respostas, 6u);
+        EXPECT_EQ(t.conhecidos, 1u);
         EXPECT_LE(t.esperas, t.respostas);
     }
     EXPECT_EQ(r.conhecidas.total(), r.conhecidos());
@@ -260,15 +251,7 @@ TEST(CargaHostil, AdivinhacaoComCodigoConhecidoEntreOsErrados) {
                          std::to_string(r.conhecidos()) + " logins, p50 "),
               std::string::npos)
         << texto;
-    // Whether the known code wins the free wrong codes back is the host's
-    // choice; the verdict follows the rate.
-    EXPECT_TRUE(
-        temLinha(texto, "result: the host holds guessing back") ||
-        temLinha(texto, "result: the host holds guessing back, but " +
-                            std::to_string(r.encontrados()) +
-                            (r.encontrados() == 1 ? " code was found" : " codes were found")) ||
-        temLinha(texto, "result: the host does NOT hold guessing back"))
-        << texto;
+    EXPECT_TRUE(temLinha(texto, "result: the host holds guessing back")) << texto;
 }
 
 TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
@@ -289,8 +272,8 @@ TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
     ASSERT_EQ(a.resumo().terminais.size(), 2u);
     for (const auto& t : a.resumo().terminais) {
         SCOPED_TRACE(t.endereco);
-        EXPECT_GE(t.respostas, 6u);
-        EXPECT_GE(t.conhecidos, 1u);
+        EXPECT_EQ(t.respostas, 6u);
+        EXPECT_EQ(t.conhecidos, 1u);
     }
     EXPECT_EQ(a.resumo().terminais[1].endereco, "127.0.1.2");
     // The guessing report, its verdict on a line of its own, then the
@@ -305,16 +288,8 @@ TEST(CargaHostil, AdivinhacaoAoLadoDeUmBalcaoQueVende) {
                          " sales closed in "),
               std::string::npos)
         << texto;
-    const bool segura = temLinha(texto, "  guessing result the host holds guessing back");
-    EXPECT_TRUE(segura ||
-                texto.find("\n  guessing result the host does NOT hold guessing back\n"
-                           "  counters beside ") != std::string::npos ||
-                texto.find("\n  guessing result the host holds guessing back, but ") !=
-                    std::string::npos)
-        << texto;
-    EXPECT_TRUE(segura ? passouOModo(texto)
-                       : texto.find("\nresult: NOT passed: the host ") != std::string::npos)
-        << texto;
+    EXPECT_TRUE(temLinha(texto, "  guessing result the host holds guessing back")) << texto;
+    EXPECT_TRUE(passouOModo(texto)) << texto;
 }
 
 }  // namespace
