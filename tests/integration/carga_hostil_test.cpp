@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "apoio.h"
+#include "carga_apoio.h"
 #include "tools/pdvcarga/adivinhacao.h"
 #include "tools/pdvcarga/carga.h"
 
@@ -62,18 +63,9 @@ std::unique_ptr<pdvcarga::Carga> rodaHostil(
     c.prazoTravaMs = 5000;
     c.duracaoMs = 30000;  // the hostile side's time bound
     c.prazoTotalMs = 60000;
-    std::string erro;
-    EXPECT_TRUE(pdvcarga::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
-                                          c.codigos, c.produtos, erro))
-        << erro;
+    carga_apoio::carregaProdutos(c);
     ajusta(c);
-    auto carga = std::make_unique<pdvcarga::Carga>(c);
-    EXPECT_TRUE(carga->inicia(erro)) << erro;
-    QTimer motor;
-    QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
-    motor.start(0);
-    EXPECT_TRUE(apoio::espera([&] { return carga->terminou(); }, 60000)) << carga->textoResumo();
-    motor.stop();
+    auto carga = carga_apoio::rodaAteOFim(c, 0, 60000);
     // The counter's last close reaches the host.
     apoio::espera([] { return false; }, 100);
     return carga;

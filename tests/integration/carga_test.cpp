@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "apoio.h"
+#include "carga_apoio.h"
 
 namespace {
 
@@ -232,18 +233,9 @@ std::unique_ptr<pdvcarga::Carga> rodaContra(
     c.atrasoBalancaMs = 2;
     c.prazoTravaMs = 3000;
     c.prazoTotalMs = 20000;
-    std::string erro;
-    EXPECT_TRUE(pdvcarga::carregaProdutos(QCoreApplication::applicationDirPath().toStdString(),
-                                          c.codigos, c.produtos, erro))
-        << erro;
+    carga_apoio::carregaProdutos(c);
     ajusta(c);
-    auto carga = std::make_unique<pdvcarga::Carga>(c);
-    EXPECT_TRUE(carga->inicia(erro)) << erro;
-    QTimer motor;
-    QObject::connect(&motor, &QTimer::timeout, [&] { carga->passo(0); });
-    motor.start(rodadaMs);
-    EXPECT_TRUE(apoio::espera([&] { return carga->terminou(); }, 30000));
-    return carga;
+    return carga_apoio::rodaAteOFim(c, rodadaMs, 30000);
 }
 
 TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
