@@ -65,7 +65,7 @@ std::unique_ptr<pdvcarga::Carga> rodaHostil(
     c.prazoTotalMs = 60000;
     carga_apoio::carregaProdutos(c);
     ajusta(c);
-    auto carga = carga_apoio::rodaAteOFim(c, 0, 60000);
+    auto carga = carga_apoio::rodaAteOFim(c, 0, static_cast<int>(c.prazoTotalMs) + 10000);
     // The counter's last close reaches the host.
     apoio::espera([] { return false; }, 100);
     return carga;
@@ -180,6 +180,11 @@ TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {
     const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Balanca;
         c.hostil.balancaMb = 1;
+        // The host takes the megabyte in slices of 64 bytes, the counter
+        // beside served between them: under the sanitizers on a busy
+        // machine that takes tens of seconds.
+        c.duracaoMs = 90000;
+        c.prazoTotalMs = 120000;
     });
     const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     const FimEnxurrada fim = r.fimEnxurrada;
