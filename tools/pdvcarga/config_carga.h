@@ -3,6 +3,7 @@
 // What a run of pdvcarga is told: what its command line fills in, apart from
 // the engine that runs it.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +14,9 @@
 #include "tools/pdvcarga/dialogo_esperado.h"
 
 namespace ferramentas::pdvcarga {
+
+/// The messages a run's report keeps in words, at most.
+inline constexpr std::size_t kMaxMensagens = 20;
 
 /// What a hostile peer does to the host while counters sell beside it.
 enum class ModoHostil : std::uint8_t {

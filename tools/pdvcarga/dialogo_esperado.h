@@ -11,6 +11,10 @@
 
 namespace ferramentas::pdvcarga {
 
+/// CUP home and ED, then the operator prompt: what a connection the host
+/// takes on brings first, and what comes back after a logout.
+inline constexpr std::string_view kTelaOperador = "\x1b[H\x1b[JOPERADOR: ";
+
 /// What the load tool knows of a product: the columns the host prints.
 struct ProdutoCarga {
     std::string descricao;

@@ -10,10 +10,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-/// CUP home and ED, then the operator prompt: what a connection the host
-/// takes on must bring.
-constexpr std::string_view kPrompt = "\x1b[H\x1b[JOPERADOR: ";
-
 }  // namespace
 
 Ocupante::Ocupante(Carga& carga, int numero, std::string endereco, bool reseta)
@@ -77,15 +73,16 @@ void Ocupante::abreSessao(Instante agora) {
 void Ocupante::recebe(std::string_view bloco, const std::vector<Entrega>& /*entregas*/,
                       Instante /*agora*/) {
     recebido_ += bloco;
-    if (recebido_ == kPrompt) {
+    if (recebido_ == kTelaOperador) {
         termina(Desfecho::Tomada);
         return;
     }
-    if (recebido_.size() < kPrompt.size() && kPrompt.substr(0, recebido_.size()) == recebido_) {
+    if (recebido_.size() < kTelaOperador.size() &&
+        kTelaOperador.substr(0, recebido_.size()) == recebido_) {
         return;
     }
     if (carga_.contasHostis().divergentes < 3) {
-        relata(quem() + ": after connecting, expected \"" + visivel(kPrompt) + "\", got \"" +
+        relata(quem() + ": after connecting, expected \"" + visivel(kTelaOperador) + "\", got \"" +
                visivel(recebido_, kMaxVisivel) + "\"");
     }
     termina(Desfecho::Divergente);

@@ -5,11 +5,6 @@
 
 namespace ferramentas::pdvcarga {
 
-namespace {
-/// Seconds as milliseconds, the unit the load report gives answer times in.
-double ms(double segundos) { return segundos * 1000.0; }
-}  // namespace
-
 std::string linhaProgresso(const ResumoCarga& r, double decorridoS, double taxa,
                            const Latencias& janela, bool comInundacao) {
     char linha[400];
