@@ -1,19 +1,23 @@
 # A tool's manual page names every option the tool takes, and only those.
 #
-#   cmake -DPROGRAMA=build/default/tools/pdvterm/pdvterm -DTABELA=tools/pdvterm/pdvterm_opcoes.cpp
-#         -DPAGINA=docs/man/pdvterm.1.md -P opcoes_no_manual.cmake
+#   cmake -DPROGRAMA=build/default/tools/pdvterm/pdvterm -DDIRETORIO=tools/pdvterm
+#         -DTABELA=pdvterm_opcoes.cpp -DPAGINA=docs/man/pdvterm.1.md -P opcoes_no_manual.cmake
 #
 # What the tool takes: the options its --help lists (lines that begin with
 # blanks and a '-') and the entries of its option table in the code
-# ({"name", true|false, ...} with an optional short letter 'x'), plus
+# ({"name", true|false, ...} with an optional short letter 'x'; a row of
+# pdvcarga's hostile modes, `.opcao = "name"`, is one that takes a value) in
+# the files TABELA names, separated by commas, in DIRETORIO, plus
 # -h/--help, which every tool has. What the page names: the terms of the
 # items of its Options section ("- `--name ARG`, `-x`: ...").
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(v PROGRAMA TABELA PAGINA)
-  if(NOT EXISTS "${${v}}")
-    message(FATAL_ERROR "no ${v} at '${${v}}' (tests/pacote/CMakeLists.txt names it)")
+string(REPLACE "," ";" tabelas "${TABELA}")
+list(TRANSFORM tabelas PREPEND "${DIRETORIO}/")
+foreach(f IN LISTS PROGRAMA tabelas PAGINA)
+  if(NOT EXISTS "${f}")
+    message(FATAL_ERROR "no file at '${f}' (tests/pacote/CMakeLists.txt names it)")
   endif()
 endforeach()
 
@@ -48,7 +52,12 @@ endforeach()
 pdv_opcoes_em("${termos_ajuda}" da_ajuda)
 
 # The option table: {"name", true|false, ..., 'x'}.
-file(READ "${TABELA}" codigo)
+set(codigo "")
+foreach(f IN LISTS tabelas)
+  file(READ "${f}" texto)
+  string(APPEND codigo "${texto}")
+endforeach()
+string(REGEX REPLACE "\\.opcao = (\"[a-z][a-z0-9-]*\")," "{\\1, true}," codigo "${codigo}")
 string(REGEX MATCHALL "\\{\"[a-z][a-z0-9-]*\", (true|false)[^\n]*" entradas "${codigo}")
 set(da_tabela --help -h)
 foreach(e IN LISTS entradas)
@@ -60,7 +69,7 @@ foreach(e IN LISTS entradas)
 endforeach()
 list(LENGTH entradas n)
 if(n EQUAL 0)
-  message(FATAL_ERROR "no option table found in ${TABELA}")
+  message(FATAL_ERROR "no option table found in ${tabelas}")
 endif()
 list(REMOVE_DUPLICATES da_tabela)
 list(SORT da_tabela)
@@ -91,7 +100,7 @@ foreach(fonte ajuda tabela)
     set(nome "its --help")
   else()
     set(lista "${da_tabela}")
-    set(nome "its option table (${TABELA})")
+    set(nome "its option table (${tabelas})")
   endif()
   set(faltam "${lista}")
   list(REMOVE_ITEM faltam ${da_pagina})

@@ -77,6 +77,10 @@ public:
     virtual bool acabou() const = 0;
     /// The run's time is over: closes what is still open; `acabou` holds then.
     virtual void encerra(Instante agora) = 0;
+    /// Its own words for the progress line; empty when its mode's row tells.
+    virtual std::string progresso() const { return {}; }
+    /// Once it is over: what it has to add to the run's counts `r`.
+    virtual void conclui(ResumoHostil& /*r*/) const {}
 };
 
 }  // namespace ferramentas::pdvcarga

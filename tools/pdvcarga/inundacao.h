@@ -8,7 +8,7 @@
 
 namespace ferramentas::pdvcarga {
 
-class Carga;
+class ContextoCarga;
 
 /// The refusal flood: connections from addresses the host does not know, at
 /// the run's rate, each expected to be closed by the host without a byte.
@@ -18,7 +18,7 @@ class Inundacao {
 public:
     using Instante = std::chrono::steady_clock::time_point;
 
-    explicit Inundacao(Carga& carga);
+    explicit Inundacao(ContextoCarga& carga);
     ~Inundacao();
     Inundacao(const Inundacao&) = delete;
     Inundacao& operator=(const Inundacao&) = delete;
@@ -31,7 +31,6 @@ public:
     };
 
     const std::vector<Aberta>& abertas() const { return abertas_; }
-    bool ativa() const { return ativa_; }
 
     /// Starts the flood at `agora` (once); `desliga` starts no more connections.
     void liga(Instante agora);
@@ -48,7 +47,7 @@ public:
 private:
     void termina(std::size_t k);
 
-    Carga& carga_;
+    ContextoCarga& carga_;
     std::uint32_t primeiro_ = 0;
     std::vector<Aberta> abertas_;
     bool ativa_ = false;

@@ -10,6 +10,11 @@ namespace ferramentas::pdvcarga {
 /// Seconds as milliseconds, the unit the reports give answer times in.
 inline double ms(double segundos) { return segundos * 1000.0; }
 
+/// The length of `d` in seconds.
+inline double segundos(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
 /// Times from a key to the host's answer, from a fraction of a millisecond
 /// (an echo) to minutes (an operator prompt held back after wrong codes): in
 /// bins a 32nd of an octave wide (about 2 %), from 1 microsecond up to 2^33

@@ -1,7 +1,7 @@
 #include "tools/pdvcarga/ocupante.h"
 
 #include "tools/lib/visivel.h"
-#include "tools/pdvcarga/carga.h"
+#include "tools/pdvcarga/contexto.h"
 #include "tools/pdvcarga/dialogo_esperado.h"
 
 namespace ferramentas::pdvcarga {
@@ -12,7 +12,7 @@ using std::chrono::milliseconds;
 
 }  // namespace
 
-Ocupante::Ocupante(Carga& carga, int numero, std::string endereco, bool reseta)
+Ocupante::Ocupante(ContextoCarga& carga, int numero, std::string endereco, bool reseta)
     : TerminalSemEspera(carga.destino(), numero, endereco,
                         Balanca("", true),  // it never gets as far as a scale
                         milliseconds(0), carga.contasHostis().conexoesFalhas),

@@ -11,7 +11,7 @@
 
 namespace ferramentas::pdvcarga {
 
-class Carga;
+class ContextoCarga;
 
 /// One connection of a hostile run that is to get the operator prompt and no
 /// more: it connects from its address, waits for "OPERADOR: " whole and hangs
@@ -29,7 +29,7 @@ public:
 
     /// Hostile terminal `numero` (from 1), from local address `endereco`;
     /// hangs up with a reset when `reseta`.
-    Ocupante(Carga& carga, int numero, std::string endereco, bool reseta);
+    Ocupante(ContextoCarga& carga, int numero, std::string endereco, bool reseta);
 
     /// Connects at `agora + atraso`; the last outcome is forgotten.
     void recomeca(Instante agora, std::chrono::milliseconds atraso);
@@ -51,7 +51,7 @@ private:
     void relata(const std::string& mensagem) override;
     void termina(Desfecho desfecho);
 
-    Carga& carga_;
+    ContextoCarga& carga_;
     std::string endereco_;
     bool reseta_;
     bool emCurso_ = false;

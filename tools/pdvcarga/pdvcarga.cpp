@@ -17,7 +17,9 @@
 #include "tools/lib/opcoes.h"
 #include "tools/pdvcarga/adivinhacao.h"
 #include "tools/pdvcarga/carga.h"
+#include "tools/pdvcarga/modos.h"
 #include "tools/pdvcarga/pdvcarga_opcoes.h"
+#include "tools/pdvcarga/produtos.h"
 
 namespace ferramentas::pdvcarga {
 namespace {
@@ -69,18 +71,11 @@ int principal(int argc, char** argv) {
         std::cerr << "pdvcarga: " << erro << " (see --data-dir)\n";
         return kSaidaUso;
     }
-    if (c.hostil.modo == ModoHostil::Buscas) {
-        // Each "9999x" must be a lookup that finds nothing.
-        bool tem = false;
-        if (!temProduto(o.dados, "9999", tem, erro)) {
-            std::cerr << "pdvcarga: " << erro << " (see --data-dir)\n";
-            return kSaidaUso;
-        }
-        if (tem) {
-            std::cerr << "pdvcarga: produto.txt holds product 9999: the lookup flood needs a "
-                         "code it does not hold\n";
-            return kSaidaUso;
-        }
+    // What the hostile mode needs of the host's products.
+    const ModoDescrito* modo = modoHostil(c.hostil.modo);
+    if (modo != nullptr && modo->confereDados != nullptr && !modo->confereDados(o.dados, erro)) {
+        std::cerr << "pdvcarga: " << erro << "\n";
+        return kSaidaUso;
     }
 
     std::signal(SIGINT, aoSinal);

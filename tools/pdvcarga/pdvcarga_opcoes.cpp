@@ -3,18 +3,22 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/lib/opcoes.h"
+#include "tools/pdvcarga/modos.h"
 
 namespace ferramentas::pdvcarga {
 
 namespace {
 
-constexpr std::string_view kAjuda = R"(usage: pdvcarga [options]
+/// The help, before the hostile modes' names; between their names and
+/// their options; after their options.
+constexpr std::string_view kAjudaInicio = R"(usage: pdvcarga [options]
 
 Runs N counter terminals against a running host, each from its own address,
 each logging in and selling M items (counted and weighed, the scale answered as
@@ -32,7 +36,8 @@ in and every answer was as expected. The host keeps counting the wrong codes
 of these addresses (Termina and Inicia do not clear them): a pdvterm started
 from one of them later waits too.
 
-The hostile modes (--grab, --reset-flood, --lookup-flood, --scale-flood) run
+The hostile modes ()";
+constexpr std::string_view kAjudaMeio = R"() run
 one hostile peer while counters (--beside, 1 unless told) sell beside it
 until it is over, and report what the host did and the longest answer a
 counter beside waited for; --guess --beside N runs the guessers so too.
@@ -86,20 +91,9 @@ answers were exact and none waited beyond --echo-limit-ms.
   --guess-known CODE     a right four-digit operator code that each guesser
                          types after every few wrong ones (none)
   --guess-known-after K  wrong codes before each known one (5)
-  --grab N               hostile: N addresses each take a place (connect, get
-                         "OPERADOR: ") and hang up, a few at a time; then a
-                         new address must still get "OPERADOR: "
-  --reset-flood N        hostile: N connections, each reset (RST) as soon as
-                         the prompt came, from --hostile-addresses in turn;
-                         then a new address must get "OPERADOR: "
-  --lookup-flood KB      hostile: a terminal logs in and sends KB kilobytes of
-                         "9999x" (each a lookup of a product the file must
-                         not hold) at once; every answer is checked
-  --scale-flood MB       hostile: a terminal sells the first weighed product
-                         and answers the scale with STX, MB megabytes of
-                         digits and, once they are all sent, ETX; the sale
-                         must still close
-  --beside N             counters that sell beside a hostile mode (1) or the
+)";
+constexpr std::string_view kAjudaFim =
+    R"(  --beside N             counters that sell beside a hostile mode (1) or the
                          guessers (0), until it is over; 0 for none
   --beside-from ADDR     first address of the counters beside (127.0.2.1)
   --hostile-from ADDR    first address of the hostile side (127.0.3.1)
@@ -206,6 +200,28 @@ TrataValor guardaImpressao(std::optional<Porta>& destino) {
     };
 }
 
+/// The help, the hostile modes' names and options from their table.
+std::string ajuda() {
+    std::string nomes;
+    std::string opcoes;
+    for (const ModoDescrito& m : modosHostis()) {
+        if (m.opcao == nullptr) continue;
+        nomes += (nomes.empty() ? "--" : ", --") + std::string(m.opcao);
+        opcoes += m.ajuda;
+    }
+    return std::string(kAjudaInicio) + nomes + std::string(kAjudaMeio) + opcoes +
+           std::string(kAjudaFim);
+}
+
+/// "choose one of --guess, --grab, ... and --flood": the modes a run may be in.
+std::string umModo() {
+    std::string s = "choose one of --guess";
+    for (const ModoDescrito& m : modosHostis()) {
+        if (m.opcao != nullptr) s += ", --" + std::string(m.opcao);
+    }
+    return s + " and --flood";
+}
+
 }  // namespace
 
 std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
@@ -213,15 +229,17 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
     ConfigCarga& c = o.carga;
     ConfigHostil& h = c.hostil;
     bool terminais = false, enderecos = false, inundacao = false, conhecido = false;
-    // The modes, one at most, by their options' names.
-    bool lugares = false, resets = false, buscas = false, balanca = false;
+    // The hostile modes given, one at most, as their table has them.
+    const std::span<const ModoDescrito> modos = modosHostis();
+    std::vector<char> dados(modos.size(), 0);
     // The counters beside a hostile mode or the guessers.
     bool aoLado = false;
     long lado = -1;  // none given: 1 beside a hostile mode, 0 beside the guessers
     std::string primeiroAoLado = "127.0.2.1";
-    const LinhaDeComando linha{
+    const std::string textoAjuda = ajuda();
+    LinhaDeComando linha{
         .programa = "pdvcarga",
-        .ajuda = kAjuda,
+        .ajuda = textoAjuda,
         .opcoes =
             {
                 {"host", true, guardaTexto(c.host)},
@@ -263,13 +281,6 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                 {"guess-from", true, guardaNumeroEntre(c.primeiroCodigo, 0, 9999)},
                 {"guess-known", true, marca(conhecido, guardaCodigo(c.codigoConhecido))},
                 {"guess-known-after", true, guardaNumeroEntre(c.erradosAntesDoConhecido, 1, 1000)},
-                {"grab", true, marca(lugares, guardaModo(h, ModoHostil::Lugares, h.lugares, 4096))},
-                {"reset-flood", true,
-                 marca(resets, guardaModo(h, ModoHostil::Resets, h.resets, 1000000))},
-                {"lookup-flood", true,
-                 marca(buscas, guardaModo(h, ModoHostil::Buscas, h.buscasKb, 65536))},
-                {"scale-flood", true,
-                 marca(balanca, guardaModo(h, ModoHostil::Balanca, h.balancaMb, 1024))},
                 {"beside", true, marca(aoLado, guardaNumeroEntre(lado, 0, 4096))},
                 {"beside-from", true, marca(aoLado, guardaTexto(primeiroAoLado))},
                 {"hostile-from", true, guardaTexto(h.primeiroEndereco)},
@@ -282,15 +293,18 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                 return std::string("bad value \"") + valor + "\" for --" + opcao.nome;
             },
     };
-    if (const std::optional<int> saida = leLinhaDeComando(argc, argv, linha)) return saida;
-    const int modos = static_cast<int>(c.adivinha) + static_cast<int>(lugares) +
-                      static_cast<int>(resets) + static_cast<int>(buscas) +
-                      static_cast<int>(balanca) + static_cast<int>(inundacao);
-    if (modos > 1) {
-        return recusa(
-            "choose one of --guess, --grab, --reset-flood, --lookup-flood, --scale-flood and "
-            "--flood");
+    for (std::size_t k = 0; k < modos.size(); ++k) {
+        const ModoDescrito& m = modos[k];
+        if (m.opcao == nullptr) continue;
+        linha.opcoes.push_back({m.opcao, true, [&h, &m, &dado = dados[k]](const char* v) {
+                                    dado = 1;
+                                    return guardaModo(h, m.modo, h.*m.figura, m.maximo)(v);
+                                }});
     }
+    if (const std::optional<int> saida = leLinhaDeComando(argc, argv, linha)) return saida;
+    int escolhidos = static_cast<int>(c.adivinha) + static_cast<int>(inundacao);
+    for (const char d : dados) escolhidos += d;
+    if (escolhidos > 1) return recusa(umModo());
     if (conhecido && !c.adivinha) return recusa("--guess-known goes with --guess");
     const bool hostil = h.modo != ModoHostil::Nenhum;
     if (aoLado && !hostil && !c.adivinha) {

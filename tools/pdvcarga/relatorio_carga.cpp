@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/pdvcarga/relato.h"
+
 namespace ferramentas::pdvcarga {
 
 std::string linhaProgresso(const ResumoCarga& r, double decorridoS, double taxa,
@@ -37,10 +39,8 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
     } else {
         s << " x " << config.vendas << " sales";
     }
-    s << " against " << config.host << ":" << config.porta << ", printing "
-      << (config.impressao ? std::string("on ") + std::string(nomePorta(*config.impressao))
-                           : std::string("off"))
-      << "\n";
+    s << " against " << config.host << ":" << config.porta << ", "
+      << textoImpressao(config.impressao) << "\n";
     std::snprintf(b, sizeof b, "  sales closed    %llu in %.1f s (%.1f/s)\n",
                   static_cast<unsigned long long>(r.vendas), t, static_cast<double>(r.vendas) / t);
     s << b;
@@ -63,10 +63,7 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
                       r.maiorReperguntaS);
         s << b;
     }
-    std::snprintf(b, sizeof b, "  host closes     %llu, failed connection attempts %llu\n",
-                  static_cast<unsigned long long>(r.fechadasPeloHost),
-                  static_cast<unsigned long long>(r.conexoesFalhas));
-    s << b;
+    s << linhaFechamentos(r.fechadasPeloHost, r.conexoesFalhas) << "\n";
     if (config.taxaInundacao > 0) {
         std::snprintf(b, sizeof b,
                       "  flood           %llu refused (p50 %.2f ms, p99 %.2f ms), %llu taken by "
@@ -77,12 +74,7 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
                       static_cast<unsigned long long>(r.inundacaoFalhas));
         s << b;
     }
-    std::snprintf(b, sizeof b, "  mismatches      %llu, stalls %llu%s\n",
-                  static_cast<unsigned long long>(r.divergencias),
-                  static_cast<unsigned long long>(r.travadas),
-                  r.terminouNoPrazo ? "" : ", ran out of time");
-    s << b;
-    for (const std::string& m : r.mensagens) s << "    " << m << "\n";
+    s << linhasDivergencias(r.divergencias, r.travadas, r.terminouNoPrazo, r.mensagens);
     s << "  the host's log must now hold " << r.vendas << " more sale records";
     if (r.vendasIncertas > 0) s << " (up to " << r.vendas + r.vendasIncertas << ")";
     if (r.resets > 0)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/pdvcarga/carga.h"
+#include "tools/pdvcarga/contexto.h"
 #include "tools/pdvcarga/latencias.h"
 
 namespace ferramentas::pdvcarga {

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "tools/pdvcarga/carga.h"
+#include "tools/pdvcarga/config_carga.h"
+#include "tools/pdvcarga/contexto.h"
 #include "tools/pdvcarga/hostil.h"
 #include "tools/pdvcarga/latencias.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "tools/lib/visivel.h"
-#include "tools/pdvcarga/carga.h"
+#include "tools/pdvcarga/contexto.h"
 
 namespace ferramentas::pdvcarga {
 
@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 
 }  // namespace
 
-Vendedor::Vendedor(Carga& carga, int numero, std::string endereco)
+Vendedor::Vendedor(ContextoCarga& carga, int numero, std::string endereco)
     : TerminalSemEspera(
           carga.destino(), numero, std::move(endereco), Balanca(carga.config().peso, false),
           milliseconds(carga.config().atrasoBalancaMs), carga.contas().conexoesFalhas),

@@ -13,7 +13,7 @@
 
 namespace ferramentas::pdvcarga {
 
-class Carga;
+class ContextoCarga;
 
 /// One counter terminal of a load run: its connection, its scale and
 /// printers (the simulator's), the steps of its dialogue with the bytes each
@@ -22,7 +22,7 @@ class Carga;
 class Vendedor final : public TerminalSemEspera {
 public:
     /// Terminal `numero` (from 1), connecting from local address `endereco`.
-    Vendedor(Carga& carga, int numero, std::string endereco);
+    Vendedor(ContextoCarga& carga, int numero, std::string endereco);
 
     bool entrouUmaVez() const { return entrou_; }
 
@@ -48,7 +48,7 @@ private:
     void aoFechar() override;
     void relata(const std::string& mensagem) override;
 
-    Carga& carga_;
+    ContextoCarga& carga_;
     bool entrou_ = false;
     std::deque<Etapa> fila_;
     bool enviada_ = false;
