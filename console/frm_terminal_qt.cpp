@@ -26,7 +26,7 @@
 #include "common/codepage.h"
 #include "common/regional.h"
 #include "console/caixa_log_qt.h"
-#include "net/nucleo.h"
+#include "core/nucleo.h"
 
 namespace {
 

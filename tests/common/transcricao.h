@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/nucleo.h"
+#include "core/nucleo.h"
 #include "tests/common/fakes.h"
 #include "tests/common/registro_venda.h"
 
