@@ -147,6 +147,7 @@ inline void confere(Host& h, int n, const std::vector<Passo>& passos) {
 }
 
 /// The five log lines of a closed item.
+using apoio::quadrosImpressos;
 using apoio::registroLog;
 
 }  // namespace transcricao

@@ -197,12 +197,9 @@ TEST_F(Log, ApagarTudoEscreverDeNovo) {
 TEST_F(Log, LogLongoGuardaQuebrasECopiaSelecao) {
     // Enough records for the box to spread them over many blocks: the text,
     // a copied selection and Ctrl+A keep every break and every byte.
-    const std::string registro =
-        "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\nVALOR :14,90\r\nQTD:1,234\r\n"
-        "-------------------------------\r\n";
+    const std::string registro = apoio::registroLog("P\xC3O FRANC\xCAS", "14,90", "1,234");
     const std::string mostradoRegistro =
-        "VENDA FINALIZADA\nPRODUTO:P\u00c3O FRANC\u00caS\nVALOR :14,90\nQTD:1,234\n"
-        "-------------------------------\n";
+        apoio::registroLogMostrado("P\u00c3O FRANC\u00caS", "14,90", "1,234");
     std::string log;
     std::string tela;
     for (int i = 0; i < 60; ++i) {
@@ -405,9 +402,7 @@ TEST_F(Log, SalvarGravaOLogByteAByteDepoisDeUmaVendaETextoDigitado) {
     digita(caixa(), QString::fromUtf8("nota: p\u00e3o \u00e0 parte"));
     QTest::keyClick(caixa(), Qt::Key_Return);
     const std::string esperado =
-        "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\nVALOR :14,90\r\n"
-        "QTD:1,234\r\n-------------------------------\r\n"
-        "nota: p\xE3o \xE0 parte\r\n";
+        apoio::registroLog("P\xC3O FRANC\xCAS", "14,90", "1,234") + "nota: p\xE3o \xE0 parte\r\n";
     ASSERT_EQ(h.janela.textoLog(), esperado);
 
     QTest::keyClick(caixa(), Qt::Key_S, Qt::ControlModifier);
