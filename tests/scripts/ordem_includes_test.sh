@@ -64,6 +64,27 @@ caso programas_incluem_tudo 0 'include order: clean (' \
   tests/integration/apoio.h=common/numero.h tests/integration/b_test.cpp=apoio.h \
   tools/pdvterm/pdvterm.cpp=common/numero.h console/main_qt.cpp=console/frm_terminal_qt.h
 
+# The Layout of docs/development.md must list the core's and the platform's
+# rooms as salas.txt orders them: a tree whose page swaps two fails.
+arvore="$trabalho/pagina_fora_de_ordem"
+mkdir -p "$arvore/docs" "$arvore/common"
+cp "$raiz/salas.txt" "$arvore/"
+printf '#pragma once\n' > "$arvore/common/numero.h"
+{
+  printf '# Development\n\n## Layout\n\n```\n'
+  awk '/^[a-z]/ && ($2 == "core" || $2 == "platform") { print $1 "  a room" }' "$raiz/salas.txt" |
+    sed '1{h;d};2{G}'
+  printf '```\n\n## Next\n'
+} > "$arvore/docs/development.md"
+status=0
+saida=$(bash "$raiz/scripts/ordem_includes.sh" "$arvore" 2>&1) || status=$?
+if [ "$status" -ne 1 ] || ! grep -q '^docs/development.md: the Layout lists interfaces/ common/ ' <<< "$saida"; then
+  printf 'FAIL pagina_fora_de_ordem: status %s, output:\n%s\n' "$status" "$saida"
+  falhas=$((falhas + 1))
+else
+  echo "ok   pagina_fora_de_ordem"
+fi
+
 if [ "$falhas" -ne 0 ]; then
   echo "include-order check: $falhas case(s) failed" >&2
   exit 1
