@@ -38,8 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/nucleo.h"
 #include "interfaces/janela.h"
-#include "net/nucleo.h"
 #include "net/qt/conjunto_sockets_qt.h"
 
 namespace fs = std::filesystem;

@@ -23,13 +23,17 @@ if(NOT ENTRADA OR NOT SAIDA)
 endif()
 file(READ "${ENTRADA}" _texto)
 
-# CMake lists split at ';' and keep '[' ']' together: those three characters
-# travel as control characters until the output is written (and a '*' in a
-# code span, so that it is not read as emphasis).
+# CMake lists split at ';', keep '[' ']' together and take a '\' for an
+# escape of what follows it (a '\' ending a line would join it to the next,
+# with a ';' between): those four characters travel as control characters
+# until the output is written (and a '*' in a code span, so that it is not
+# read as emphasis). A '\' comes out as roff's "\e".
 string(ASCII 1 _pv)
 string(ASCII 2 _ca)
 string(ASCII 3 _cf)
 string(ASCII 4 _asterisco)
+string(ASCII 5 _barra)
+string(REPLACE "\\" "${_barra}" _texto "${_texto}")
 string(REPLACE ";" "${_pv}" _texto "${_texto}")
 string(REPLACE "[" "${_ca}" _texto "${_texto}")
 string(REPLACE "]" "${_cf}" _texto "${_texto}")
@@ -39,7 +43,7 @@ string(REPLACE "\n" ";" _linhas "${_texto}")
 function(pdv_em_linha texto saida)
   # Backslashes first, then a leading dot or quote that roff would read as
   # a request.
-  string(REPLACE "\\" "\\e" texto "${texto}")
+  string(REPLACE "${_barra}" "\\e" texto "${texto}")
   # Links: the text alone, or NAME(1) for another manual page.
   string(REGEX REPLACE "${_ca}([^${_cf}]*)${_cf}\\(([a-z]+)\\.1\\.md\\)" "**\\2**(1)" texto
                        "${texto}")
@@ -97,7 +101,7 @@ foreach(_linha IN LISTS _linhas)
     endif()
     set(_paragrafo_aberto FALSE)
   elseif(_no_bloco)
-    string(REPLACE "\\" "\\e" _linha "${_linha}")
+    string(REPLACE "${_barra}" "\\e" _linha "${_linha}")
     string(REPLACE "-" "\\-" _linha "${_linha}")
     if(_linha MATCHES "^[.']")
       set(_linha "\\&${_linha}")
@@ -135,6 +139,7 @@ if(_no_bloco)
   message(FATAL_ERROR "${ENTRADA}: a ``` block is not closed")
 endif()
 
+string(REPLACE "${_barra}" "\\e" _roff "${_roff}")
 string(REPLACE "${_pv}" ";" _roff "${_roff}")
 string(REPLACE "${_ca}" "[" _roff "${_roff}")
 string(REPLACE "${_cf}" "]" _roff "${_roff}")

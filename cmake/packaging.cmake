@@ -75,9 +75,18 @@ add_custom_command(
   COMMENT "Compressing the Debian changelog"
   VERBATIM)
 add_custom_target(pdv_changelog ALL DEPENDS ${_pdv_doc}/changelog.Debian.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/pacote/copyright ${_pdv_doc}/changelog.Debian.gz
-        DESTINATION share/doc/pdvhost)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/pacote/lintian-overrides
-        DESTINATION share/lintian/overrides RENAME pdvhost)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/pacote/copyright DESTINATION share/doc/pdvhost)
+# The changelog and lintian's overrides are the Debian package's alone: they
+# are installed for the prefix /usr, the package's (file(INSTALL) puts
+# DESTDIR in front itself), and left out of an install to /usr/local or any
+# other prefix, where no dpkg or lintian reads them.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/doc/pdvhost\" TYPE FILE
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"${_pdv_doc}/changelog.Debian.gz\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ RENAME pdvhost FILES \"${PROJECT_SOURCE_DIR}/cmake/pacote/lintian-overrides\")
+  endif()
+")
 
 include(CPack)

@@ -27,8 +27,23 @@ endforeach()
 add_custom_target(pdv_manuais ALL DEPENDS ${_pdv_paginas})
 install(FILES ${_pdv_paginas} DESTINATION share/man/man1)
 
-# The manual the pages point to, beside the package's copyright file.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/operating.md
-              ${PROJECT_SOURCE_DIR}/docs/pdvterm.md ${PROJECT_SOURCE_DIR}/docs/site-check.md
-              ${PROJECT_SOURCE_DIR}/docs/terminals.md
-        DESTINATION share/doc/pdvhost)
+# The manual the pages point to, beside the package's copyright file: the
+# README with docs/ beside it, as in the source tree, and the pages they
+# link to, written by cmake/manual_instalado.cmake without what is the
+# source tree's alone (the test Manual.InstaladoComEnlaces checks its links).
+file(GLOB _pdv_docs CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+     ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/man/*.md
+     ${PROJECT_SOURCE_DIR}/docs/sale-session.*)
+set(_pdv_manual_arquivos README.md ${_pdv_docs} docs/window.png bench/README.md
+                         tests/fuzz/README.md)
+list(TRANSFORM _pdv_manual_arquivos PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE _pdv_manual_fontes)
+set(_pdv_manual ${CMAKE_BINARY_DIR}/manual)
+add_custom_command(
+  OUTPUT ${_pdv_manual}/README.md
+  COMMAND ${CMAKE_COMMAND} -DFONTE=${PROJECT_SOURCE_DIR} -DSAIDA=${_pdv_manual}
+          "-DARQUIVOS=${_pdv_manual_arquivos}" -P ${PROJECT_SOURCE_DIR}/cmake/manual_instalado.cmake
+  DEPENDS ${_pdv_manual_fontes} ${PROJECT_SOURCE_DIR}/cmake/manual_instalado.cmake
+  COMMENT "The manual as installed"
+  VERBATIM)
+add_custom_target(pdv_manual ALL DEPENDS ${_pdv_manual}/README.md)
+install(DIRECTORY ${_pdv_manual}/ DESTINATION share/doc/pdvhost)

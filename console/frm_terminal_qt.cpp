@@ -26,7 +26,7 @@
 #include "common/codepage.h"
 #include "common/regional.h"
 #include "console/caixa_log_qt.h"
-#include "net/nucleo.h"
+#include "core/nucleo.h"
 
 namespace {
 
@@ -451,6 +451,9 @@ void FrmTerminal::limpaConectados() { vConectados_->clear(); }
 void FrmTerminal::adicionaConectado(std::string_view linha) {
     vConectados_->addItem(paraTela(linha));
     while (vConectados_->count() > kLinhasConectados) delete vConectados_->takeItem(0);
+    // The newest connection is the line a person looks for: past the 17 or
+    // so lines the box shows, the list follows it.
+    vConectados_->scrollToBottom();
 }
 
 void FrmTerminal::anexaLog(std::string_view texto) { text1_->anexa(texto); }

@@ -1,5 +1,9 @@
 #pragma once
 
+// The controls (`Text1`, `VConectados`, `VPorta`, `btIniciar`, `chkimprimir`,
+// the three `optImprimir...`) keep their names from the design: see "Names
+// kept from the design" in docs/development.md.
+
 #include <QWidget>
 #include <memory>
 #include <string>

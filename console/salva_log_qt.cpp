@@ -36,18 +36,42 @@ void grava(QWidget* pai, const std::string& bytes, const QString& caminho) {
     caixa->open();
 }
 
+/// Why `arquivo` could not be written to `caminho`, in Portuguese like the
+/// rest of the window: what the path shows (a folder missing, a folder in the
+/// file's place, no right to write), a full disk, else the system's own text
+/// (in the system's language) behind a Portuguese lead.
+QString motivo(const QSaveFile& arquivo, const QString& caminho) {
+    const QFileInfo destino(caminho);
+    const QFileInfo pasta(destino.absolutePath());
+    const QString nomePasta = QDir::toNativeSeparators(pasta.absoluteFilePath());
+    if (destino.isDir()) {
+        return QStringLiteral("%1 \u00e9 uma pasta, n\u00e3o um arquivo")
+            .arg(QDir::toNativeSeparators(destino.absoluteFilePath()));
+    }
+    if (!pasta.exists()) return QStringLiteral("a pasta %1 n\u00e3o existe").arg(nomePasta);
+    if (!pasta.isDir()) return QStringLiteral("%1 n\u00e3o \u00e9 uma pasta").arg(nomePasta);
+    if (!pasta.isWritable()) {
+        return QStringLiteral("sem permiss\u00e3o para gravar na pasta %1").arg(nomePasta);
+    }
+    if (arquivo.error() == QFileDevice::ResourceError) {
+        return QStringLiteral("n\u00e3o h\u00e1 espa\u00e7o no disco");
+    }
+    return QStringLiteral("o sistema n\u00e3o deixou gravar o arquivo (%1)")
+        .arg(arquivo.errorString());
+}
+
 }  // namespace
 
 QString gravaLog(std::string_view bytes, const QString& caminho) {
     QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly)) return arquivo.errorString();
+    if (!arquivo.open(QIODevice::WriteOnly)) return motivo(arquivo, caminho);
     const auto tamanho = static_cast<qint64>(bytes.size());
     if (arquivo.write(bytes.data(), tamanho) != tamanho) {
-        QString erro = arquivo.errorString();
+        QString erro = motivo(arquivo, caminho);
         arquivo.cancelWriting();
         return erro;
     }
-    if (!arquivo.commit()) return arquivo.errorString();
+    if (!arquivo.commit()) return motivo(arquivo, caminho);
     return {};
 }
 

@@ -11,7 +11,8 @@ class QWidget;
 /// file beside it first, which takes the name only once every byte is on
 /// disk, so a failed write (no permission, a full disk) leaves no partial
 /// file and an existing file as it was. Answers the empty text when the file
-/// is written, the reason it is not otherwise.
+/// is written, the reason it is not otherwise, in Portuguese ("a pasta ...
+/// não existe").
 QString gravaLog(std::string_view bytes, const QString& caminho);
 
 /// Asks the person where to save the log, in a file dialog over `pai`'s

@@ -1,5 +1,9 @@
 #pragma once
 
+// `operadorGet`, `produtoGet` and `produtoGetDescricao`, `produtoGetValor`,
+// `produtoGetPesar` keep their names from the design: see "Names kept from the
+// design" in docs/development.md.
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

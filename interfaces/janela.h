@@ -1,5 +1,9 @@
 #pragma once
 
+// `Text1`, `btIniciar`, `VPorta`, `VConectados` and `chkimprimir` keep their
+// names from the design: see "Names kept from the design" in
+// docs/development.md.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

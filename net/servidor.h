@@ -1,5 +1,9 @@
 #pragma once
 
+// `btIniciar_Click`, `Server_ConnectionRequest`, `Server_DataArrival`,
+// `Server_Error` and `Timer1_Timer` keep their names from the design: see
+// "Names kept from the design" in docs/development.md.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

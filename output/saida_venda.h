@@ -1,5 +1,8 @@
 #pragma once
 
+// `registraVenda` and `GImprime` keep their names from the design: see "Names
+// kept from the design" in docs/development.md.
+
 #include <string_view>
 
 #include "interfaces/janela.h"

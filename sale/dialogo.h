@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 /// close of the item. One call of `TrataTerminais` is one step for the terminal
 /// `terminalAtual`, with `tecla` as its input. The operator codes it checks
 /// go past `guarda`, which holds back an address that keeps typing wrong ones.
+/// The prompt states are rows of a table in dialogo.cpp (clear or not, row,
+/// text, mask, next state); each input state has its own function.
+/// `TrataTerminais` keeps its name from the design (docs/development.md,
+/// "Names kept from the design").
 class DialogoVenda {
 public:
     DialogoVenda(TabelaTerminais& tabela, ComandosTela& tela, EditorCampo& editor,
@@ -37,7 +42,19 @@ public:
     /// (empty, or with anything else in them): the answer is no reading.
     std::optional<std::string> textoPeso(std::string_view campo) const;
 
+    enum class Depois : std::uint8_t;
+    struct Prompt;
+
 private:
+    // One function per state: the prompt states are rows of one table and
+    // share `mostraPrompt`; each input state has its own.
+    void mostraPrompt(const Prompt& p);
+    void leCodigoOperador(Terminal& t);
+    void leCodigoProduto(Terminal& t);
+    void leQuantidade(Terminal& t);
+    void leRespostaBalanca(Terminal& t);
+    void aguardaTecla(Terminal& t);
+
     TabelaTerminais& tabela_;
     ComandosTela& tela_;
     EditorCampo& editor_;

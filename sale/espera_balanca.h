@@ -1,5 +1,8 @@
 #pragma once
 
+// `Timer1_Timer` keeps its name from the design: see "Names kept from the
+// design" in docs/development.md.
+
 #include "interfaces/conjunto_sockets.h"
 #include "sale/dialogo.h"
 #include "terminal/terminais.h"

@@ -153,7 +153,7 @@ na_raiz "$raiz" 'bash scripts/test.sh'
 # after it started (the build does not count in those 15 s).
 echo "== fresh root: the README's start command"
 na_raiz "$raiz" 'bash tests/integration/com_weston.sh bash scripts/comando_inicio.sh'
-# With --pacote: the README's package, built in this root, installed with apt
+# With --pacote: the package of docs/install.md, built in this root, installed with apt
 # on a second brand-new root and started there; then a package of a higher
 # revision from the same tree (PDV_PACOTE_REVISAO=2) over it, which must keep
 # the shop's edited product list, and `apt remove`, which must leave it.

@@ -1,5 +1,8 @@
 #pragma once
 
+// `Glimpa`, `Gescreve`, `Gposcur`, `Gecoa` and `GpedePeso` keep their names
+// from the design: see "Names kept from the design" in docs/development.md.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

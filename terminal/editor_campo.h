@@ -1,5 +1,8 @@
 #pragma once
 
+// `Gget`, `Gtrtecla` and `ajusta_ponto` keep their names from the design: see
+// "Names kept from the design" in docs/development.md.
+
 #include <cstdint>
 #include <string_view>
 

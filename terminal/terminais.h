@@ -1,5 +1,9 @@
 #pragma once
 
+// `terminais`, `qtdConexoes`, `terminalAtual`, `tecla`, `ZeraTerminal` and the
+// fields of `Terminal` keep their names from the design: see "Names kept from
+// the design" in docs/development.md.
+
 #include <array>
 #include <cstdint>
 #include <string>

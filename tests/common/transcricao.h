@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/nucleo.h"
+#include "core/nucleo.h"
 #include "tests/common/fakes.h"
 #include "tests/common/registro_venda.h"
 
@@ -147,6 +147,7 @@ inline void confere(Host& h, int n, const std::vector<Passo>& passos) {
 }
 
 /// The five log lines of a closed item.
+using apoio::quadrosImpressos;
 using apoio::registroLog;
 
 }  // namespace transcricao

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "common/regional.h"
+#include "core/nucleo.h"
 #include "decodificador.h"
 #include "fakes_vigiados.h"
 #include "modelo_erros.h"
 #include "modelo_tentativas.h"
-#include "net/nucleo.h"
 
 namespace eventos {
 

@@ -9,6 +9,7 @@
 #include "invariantes.h"
 #include "modelo_tentativas.h"
 #include "resumo.h"
+#include "tests/common/registro_venda.h"
 
 namespace eventos {
 
@@ -118,9 +119,7 @@ void JanelaVigiada::anexaLog(std::string_view texto) {
 
 void JanelaVigiada::confereRegistro(std::string_view texto) const {
     const Terminal& t = tabela->atual();
-    const std::string esperado = "VENDA FINALIZADA\r\nPRODUTO:" + t.descricao +
-                                 "\r\nVALOR :" + t.valor + "\r\nQTD:" + t.quantidade + "\r\n" +
-                                 std::string(kTracos);
+    const std::string esperado = apoio::registroLog(t.descricao, t.valor, t.quantidade);
     if (texto != esperado) viola("a sale record not of the current item: " + visivel(texto));
     if (t.descricao.size() > 20 || t.valor.size() > 8) viola("a record field too long");
     for (const std::string* campo : {&t.descricao, &t.valor, &t.quantidade}) {

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
+#include "core/nucleo.h"
 #include "fakes_vigiados.h"
 #include "modelo_tentativas.h"
-#include "net/nucleo.h"
 #include "resumo.h"
 
 namespace eventos {

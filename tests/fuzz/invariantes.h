@@ -31,7 +31,6 @@ constexpr std::string_view kConexao = "Conex\xE3o: ";
 constexpr std::string_view kDescricaoErro = "\r\nDercri\xE7\xE3o: ";
 constexpr std::string_view kRecusada = "Conex\xE3o recusada: ";
 constexpr std::string_view kArquivo = "Arquivo: ";
-constexpr std::string_view kTracos = "-------------------------------\r\n";
 constexpr std::string_view kLiga = "\x1b[5i";
 constexpr std::string_view kDesliga = "\x1b[4i";
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -195,12 +197,9 @@ TEST_F(Log, ApagarTudoEscreverDeNovo) {
 TEST_F(Log, LogLongoGuardaQuebrasECopiaSelecao) {
     // Enough records for the box to spread them over many blocks: the text,
     // a copied selection and Ctrl+A keep every break and every byte.
-    const std::string registro =
-        "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\nVALOR :14,90\r\nQTD:1,234\r\n"
-        "-------------------------------\r\n";
+    const std::string registro = apoio::registroLog("P\xC3O FRANC\xCAS", "14,90", "1,234");
     const std::string mostradoRegistro =
-        "VENDA FINALIZADA\nPRODUTO:P\u00c3O FRANC\u00caS\nVALOR :14,90\nQTD:1,234\n"
-        "-------------------------------\n";
+        apoio::registroLogMostrado("P\u00c3O FRANC\u00caS", "14,90", "1,234");
     std::string log;
     std::string tela;
     for (int i = 0; i < 60; ++i) {
@@ -403,9 +402,7 @@ TEST_F(Log, SalvarGravaOLogByteAByteDepoisDeUmaVendaETextoDigitado) {
     digita(caixa(), QString::fromUtf8("nota: p\u00e3o \u00e0 parte"));
     QTest::keyClick(caixa(), Qt::Key_Return);
     const std::string esperado =
-        "VENDA FINALIZADA\r\nPRODUTO:P\xC3O FRANC\xCAS\r\nVALOR :14,90\r\n"
-        "QTD:1,234\r\n-------------------------------\r\n"
-        "nota: p\xE3o \xE0 parte\r\n";
+        apoio::registroLog("P\xC3O FRANC\xCAS", "14,90", "1,234") + "nota: p\xE3o \xE0 parte\r\n";
     ASSERT_EQ(h.janela.textoLog(), esperado);
 
     QTest::keyClick(caixa(), Qt::Key_S, Qt::ControlModifier);
@@ -466,16 +463,25 @@ TEST_F(Log, GravacaoQueFalhaNaoDeixaArquivoEADaCertoGravaTudo) {
     // the writes fail, since the tests may run as root.)
     ASSERT_TRUE(QDir(pasta.path()).mkpath("sub"));
     const std::string log = "ERRO\r\nDescri\xE7\xE3o: x\r\n\r\nfim\rsozinho\n";
+    // The reason is told in Portuguese, as the window's other texts are.
     struct Caso {
         const char* nome;
         QString caminho;
         bool grava;
+        QString motivo;
     };
     const Caso casos[] = {
-        {"pasta que nao existe", pasta.filePath("nao/existe/log.txt"), false},
-        {"uma pasta no lugar do arquivo", pasta.filePath("sub"), false},
-        {"sistema de arquivos que nao aceita arquivos", "/proc/pdvhost-log-teste.txt", false},
-        {"arquivo novo", pasta.filePath("novo.txt"), true},
+        {"pasta que nao existe", pasta.filePath("nao/existe/log.txt"), false,
+         QString::fromUtf8("a pasta ") + QDir::toNativeSeparators(pasta.filePath("nao/existe")) +
+             QString::fromUtf8(" n\u00e3o existe")},
+        {"uma pasta no lugar do arquivo", pasta.filePath("sub"), false,
+         QDir::toNativeSeparators(pasta.filePath("sub")) +
+             QString::fromUtf8(" \u00e9 uma pasta, n\u00e3o um arquivo")},
+        {"sistema de arquivos que nao aceita arquivos", "/proc/pdvhost-log-teste.txt", false,
+         // as root the folder takes files, and the file system refuses them
+         getuid() == 0 ? QString::fromUtf8("o sistema n\u00e3o deixou gravar o arquivo (")
+                       : QString::fromUtf8("sem permiss\u00e3o para gravar na pasta /proc")},
+        {"arquivo novo", pasta.filePath("novo.txt"), true, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -484,7 +490,7 @@ TEST_F(Log, GravacaoQueFalhaNaoDeixaArquivoEADaCertoGravaTudo) {
             EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
             EXPECT_EQ(leArquivo(c.caminho), log);
         } else {
-            EXPECT_FALSE(erro.isEmpty());
+            EXPECT_TRUE(erro.startsWith(c.motivo)) << erro.toStdString();
             EXPECT_FALSE(QFileInfo(c.caminho).isFile());
         }
     }
@@ -509,6 +515,11 @@ TEST_F(Log, FalhaAoSalvarDizEmMensagemENaoDeixaArquivo) {
     EXPECT_TRUE(m->text().contains(destino)) << m->text().toStdString();
     EXPECT_TRUE(m->text().startsWith(QString::fromUtf8("O log n\u00e3o foi salvo em ")))
         << m->text().toStdString();
+    // The reason, in Portuguese, on a line of its own (the dialog may give
+    // the folder by another name, through a link in the temporary path).
+    const QRegularExpression motivo(
+        QString::fromUtf8("\na pasta /.*/nao-existe n\u00e3o existe\n"));
+    EXPECT_TRUE(m->text().contains(motivo)) << m->text().toStdString();
     EXPECT_FALSE(QFileInfo::exists(destino));
     EXPECT_FALSE(QFileInfo::exists(pasta.filePath("nao-existe")));
     EXPECT_EQ(h.janela.textoLog(), "VENDA FINALIZADA\r\n");

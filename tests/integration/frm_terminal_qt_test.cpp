@@ -359,6 +359,20 @@ TEST(Janela, ListaDeConectadosGuardaAsUltimas1000Linhas) {
     EXPECT_EQ(lista->count(), 0);
 }
 
+TEST(Janela, ListaDeConectadosMostraALinhaMaisNova) {
+    // The box shows about 17 lines: each new connection past them scrolls the
+    // list to its line, shown on screen as the last one.
+    apoio::Host h;
+    h.janela.show();
+    auto* lista = h.controle<QListWidget>("VConectados");
+    for (int i = 1; i <= 40; ++i) {
+        h.janela.adicionaConectado("127.0.0." + std::to_string(i + 1) + " - " + std::to_string(i));
+        const QRect linha = lista->visualItemRect(lista->item(lista->count() - 1));
+        ASSERT_TRUE(lista->viewport()->rect().contains(linha)) << "line " << i;
+    }
+    EXPECT_FALSE(lista->viewport()->rect().intersects(lista->visualItemRect(lista->item(0))));
+}
+
 // The window has one size: a maximise button that a window decoration shows
 // anyway (Qt's own does under Wayland) leaves it as it was.
 TEST(Janela, MaximizarNaoMudaATamanho) {

@@ -78,13 +78,12 @@ TEST_F(Venda, ImpressaoNaParalelaMandaQuatroQuadros) {
     entra();
     vendeContado("1", "2");
     ASSERT_TRUE(t.esperaFim("\x1b[?24l\x1b[5iQTD:2\n\r\x1b[4i"));
-    const std::string fim =
+    std::string fim =
         "\x1b[H\x1b[J"
-        "VENDA FINALIZADA"
-        "\x1b[?24l\x1b[5iVENDA FINALIZADA\r\n\r\x1b[4i"
-        "\x1b[?24l\x1b[5iPRODUTO: ARROZ TIPO 1 5KG\r\n\r\x1b[4i"
-        "\x1b[?24l\x1b[5iVALOR: 22,90\r\n\r\x1b[4i"
-        "\x1b[?24l\x1b[5iQTD:2\n\r\x1b[4i";
+        "VENDA FINALIZADA";
+    for (const std::string& quadro :
+         apoio::quadrosImpressos("\x1b[?24l", "ARROZ TIPO 1 5KG", "22,90", "2"))
+        fim += quadro;
     ASSERT_GE(t.recebido.size(), fim.size());
     EXPECT_EQ(t.recebido.substr(t.recebido.size() - fim.size()), fim);
     EXPECT_EQ(h.janela.textoLog(), registroLog("ARROZ TIPO 1 5KG", "22,90", "2"));

@@ -16,6 +16,7 @@ using namespace std::string_literals;
 using transcricao::confere;
 using transcricao::Host;
 using transcricao::Passo;
+using transcricao::quadrosImpressos;
 using transcricao::registroLog;
 
 TEST(Dialogo, VendaPassoAPasso) {
@@ -37,8 +38,7 @@ TEST(Dialogo, VendaPassoAPasso) {
                 {"3", {"3"}},
                 {"\r",
                  {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
-                 {"VENDA FINALIZADA\r\nPRODUTO:ARROZ TIPO 1 5KG\r\nVALOR :22,90\r\nQTD:3\r\n"
-                  "-------------------------------\r\n"}},
+                 {registroLog("ARROZ TIPO 1 5KG", "22,90", "3")}},
                 // The next key only brings the product prompt up.
                 {"\r", {"\x1b[H\x1b[J", "PRODUTO: "}},
                 {"2", {"2"}},
@@ -47,8 +47,7 @@ TEST(Dialogo, VendaPassoAPasso) {
                 {"\r", {"\x1b[H\x1b[J", "AGUARDANDO PESO...", "\x1b[?24h\x1b[5i\x05\x1b[4i"}},
                 {"01234\x03",
                  {"\x1b[H\x1b[J", "VENDA FINALIZADA"},
-                 {"VENDA FINALIZADA\r\nPRODUTO:QUEIJO PRATO\r\nVALOR :39,90\r\nQTD:1.234\r\n"
-                  "-------------------------------\r\n"}},
+                 {registroLog("QUEIJO PRATO", "39,90", "1.234")}},
             });
     EXPECT_EQ(h.terminal(1).espera, 0);
 }
@@ -443,10 +442,8 @@ TEST(RegistroVenda, LogEImpressaoComOpcoesMudadasEntreItens) {
         h.janela.opcao = c.opcao;
         std::vector<std::string> envios = {"3", "\x1b[H\x1b[J", "VENDA FINALIZADA"};
         if (c.imprimir) {
-            for (const std::string& corpo :
-                 {"VENDA FINALIZADA\r\n\r"s, "PRODUTO: " + c.descricao + "\r\n\r",
-                  "VALOR: " + c.valor + "\r\n\r", "QTD:3\n\r"s})
-                envios.push_back(c.seletor + "\x1b[5i" + corpo + "\x1b[4i");
+            for (const std::string& quadro : quadrosImpressos(c.seletor, c.descricao, c.valor, "3"))
+                envios.push_back(quadro);
         }
         h.recebe(1, c.codigo + "\r"s);
         confere(h, 1,
@@ -462,10 +459,8 @@ TEST(RegistroVenda, MantidoDePropositoContinuaALinhaDoErro) {
     h.nucleo.servidor.Server_Error(2, 10054, "x");
     h.recebe(1, "101\r");
     h.recebe(1, "3\r");
-    EXPECT_EQ(h.janela.log(),
-              "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: 10054\r\nDercri\xE7\xE3o: xVENDA FINALIZADA\r\n"
-              "PRODUTO:ARROZ TIPO 1 5KG\r\nVALOR :22,90\r\nQTD:3\r\n"
-              "-------------------------------\r\n");
+    EXPECT_EQ(h.janela.log(), "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: 10054\r\nDercri\xE7\xE3o: x" +
+                                  registroLog("ARROZ TIPO 1 5KG", "22,90", "3"));
 }
 
 }  // namespace

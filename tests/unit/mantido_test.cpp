@@ -15,6 +15,7 @@ namespace {
 using namespace std::string_literals;
 using transcricao::confere;
 using transcricao::Host;
+using transcricao::quadrosImpressos;
 using transcricao::registroLog;
 
 using Linhas = std::vector<std::string>;
@@ -45,14 +46,13 @@ TEST(MantidoDeProposito, RotulosDoLogDiferemDosDaImpressoraELfAntesDoCr) {
     h.janela.chkImprimir = true;  // "Serial 1"
     const int n = h.logado("127.0.0.2");
     h.recebe(n, "101\r");
-    confere(
-        h, n,
-        {{"3\r",
-          {"3", "\x1b[H\x1b[J", "VENDA FINALIZADA", "\x1b[?24r\x1b[5iVENDA FINALIZADA\r\n\r\x1b[4i",
-           "\x1b[?24r\x1b[5iPRODUTO: ARROZ TIPO 1 5KG\r\n\r\x1b[4i",
-           "\x1b[?24r\x1b[5iVALOR: 22,90\r\n\r\x1b[4i", "\x1b[?24r\x1b[5iQTD:3\n\r\x1b[4i"},
-          {"VENDA FINALIZADA\r\nPRODUTO:ARROZ TIPO 1 5KG\r\nVALOR :22,90\r\nQTD:3\r\n"
-           "-------------------------------\r\n"}}});
+    // The record's texts, the labels and the line ends of each, are spelt in
+    // tests/common/registro_venda.h.
+    std::vector<std::string> envios = {"3", "\x1b[H\x1b[J", "VENDA FINALIZADA"};
+    for (const std::string& quadro :
+         quadrosImpressos("\x1b[?24r", "ARROZ TIPO 1 5KG", "22,90", "3"))
+        envios.push_back(quadro);
+    confere(h, n, {{"3\r", envios, {registroLog("ARROZ TIPO 1 5KG", "22,90", "3")}}});
 }
 
 TEST(MantidoDeProposito, TeclaGastaAposCadaCampoCompleto) {
