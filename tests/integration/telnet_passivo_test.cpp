@@ -1,6 +1,7 @@
-// The telnet side of a connection, with literal bytes and no socket: what a
-// terminal's reads become for the dialogue, what the host answers, and what
-// a send becomes on the wire.
+// The telnet side of a connection, first with literal bytes and no socket:
+// what a terminal's reads become for the dialogue, what the host answers, and
+// what a send becomes on the wire; then on real connections, through the
+// socket set and through the window.
 
 #include "net/qt/telnet_passivo.h"
 
@@ -8,6 +9,10 @@
 
 #include <string>
 #include <vector>
+
+#include "apoio.h"
+#include "net/qt/conjunto_sockets_qt.h"
+#include "tests/common/registro_venda.h"
 
 namespace {
 
@@ -281,6 +286,124 @@ TEST(TelnetPassivo, TempestadeDeOpcoesRespostasLimitadas) {
         "1",
         nada, nada);
     EXPECT_EQ(nada, "1");
+}
+
+// The socket set on real connections: what the core reads and what reaches
+// the terminal, for a raw terminal and for a telnet client, each a read at
+// a time.
+TEST(TelnetNaConexao, BrutoIntactoETelnetFiltradoNosDoisSentidos) {
+    apoio::PortaReservada reserva;
+    ConjuntoSocketsQt sockets;
+    int proximo = 1;
+    sockets.aoPedirConexao = [&](std::int16_t, std::int64_t pedido) {
+        sockets.cria(proximo);
+        sockets.accept(proximo, pedido);
+        ++proximo;
+    };
+    std::string lido[3];
+    sockets.aoChegarDados = [&](std::int16_t i) { lido[i] += sockets.leDados(i); };
+    sockets.defineLocalPort(0, reserva.porta());
+    ASSERT_TRUE(sockets.listen(0).ok);
+    apoio::Terminal bruto(apoio::loopback(2)), telnet(apoio::loopback(3));
+    ASSERT_TRUE(bruto.conecta(reserva.porta()));
+    ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(1); }));
+    ASSERT_TRUE(telnet.conecta(reserva.porta()));
+    ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(2); }));
+
+    // Each terminal's reads, one at a time, and what the core then has.
+    struct Passo {
+        apoio::Terminal* terminal;
+        int n;
+        std::string envia;
+        std::string lido;  // all the core has read of it so far
+    };
+    const std::vector<Passo> passos = {
+        {&bruto, 1, "1\r\0"s, "1\r\0"s},
+        {&bruto, 1, "\xff\xff\xf1", "1\r\0\xff\xff\xf1"s},
+        {&bruto, 1, "2\xff",
+         "1\r\0\xff\xff\xf1"
+         "2"s},  // the 255 waits for its next byte
+        {&bruto, 1, "3",
+         "1\r\0\xff\xff\xf1"
+         "2\xff"
+         "3"s},
+        {&telnet, 2, "\xff\xfd\x01\xff\xfa\x18\x00VT"s, ""},
+        {&telnet, 2,
+         "100\xff\xf0"
+         "4\r\0"s,
+         "4\r"},
+        {&telnet, 2,
+         "\xff\xff"
+         "5\r\n",
+         "4\r\xff"
+         "5\r"},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(testing::PrintToString(p.envia));
+        p.terminal->envia(p.envia);
+        ASSERT_TRUE(apoio::espera([&] { return lido[p.n] == p.lido; }))
+            << testing::PrintToString(lido[p.n]);
+    }
+    // The telnet client's DO ECHO answered, and nothing else.
+    ASSERT_TRUE(telnet.esperaFim("\xff\xfb\x01"));
+    EXPECT_EQ(telnet.recebido, "\xff\xfb\x01");
+
+    // What the host sends: unchanged to the raw terminal, 255 doubled to
+    // the telnet client.
+    sockets.envia(1,
+                  "a\xff"
+                  "b");
+    sockets.envia(2,
+                  "a\xff"
+                  "b");
+    ASSERT_TRUE(
+        bruto.esperaFim("a\xff"
+                        "b"));
+    EXPECT_EQ(bruto.recebido,
+              "a\xff"
+              "b");
+    ASSERT_TRUE(
+        telnet.esperaFim("a\xff\xff"
+                         "b"));
+    EXPECT_EQ(telnet.recebido,
+              "\xff\xfb\x01"
+              "a\xff\xff"
+              "b");
+}
+
+// The window, and a client that opens as PuTTY does (its opening as
+// captured from plink): each request answered once, echo and go-ahead
+// agreed; then a sale typed as a telnet client sends it, Enter as CR LF and
+// as CR NUL, and the screen is that of any terminal.
+TEST(TelnetNaConexao, AberturaDoClienteRespondidaEVendaComoQualquerTerminal) {
+    apoio::Host h;
+    ASSERT_TRUE(h.inicia());
+    apoio::Terminal t(apoio::loopback(2));
+    ASSERT_TRUE(t.conecta(h.porta));
+    ASSERT_TRUE(t.esperaFim(apoio::kPromptOperador));
+    t.envia("\xff\xfb\x1f\xff\xfb\x20\xff\xfb\x18\xff\xfb\x27\xff\xfd\x01\xff\xfb\x03\xff\xfd\x03");
+    const std::string respostas =
+        "\xff\xfe\x1f\xff\xfe\x20\xff\xfe\x18\xff\xfe\x27\xff\xfb\x01\xff\xfd\x03\xff\xfb\x03";
+    ASSERT_TRUE(t.esperaFim(respostas));
+    EXPECT_EQ(t.recebido, std::string(apoio::kPromptOperador) + respostas);
+
+    // The client asks again for what is agreed, and offers a refused option
+    // again: no answer to either. Then the sale.
+    t.envia("\xff\xfd\x01\xff\xfb\x1f");
+    for (const char* k : {"0", "0", "0"}) ASSERT_TRUE(t.tecla(k, "*"));
+    ASSERT_TRUE(t.tecla("1", "\x1b[H\x1b[JPRODUTO: "));
+    for (const char* k : {"1", "0", "1"}) ASSERT_TRUE(t.tecla(k, k));
+    ASSERT_TRUE(t.tecla("\r\n", "\x1b[02;01HQTD:"));
+    t.envia("3\r\0"s);
+    ASSERT_TRUE(apoio::espera([&] {
+        t.drena();
+        return !h.janela.textoLog().empty() && t.recebido.ends_with("VENDA FINALIZADA");
+    }));
+    EXPECT_EQ(h.janela.textoLog(), apoio::registroLog("LEITE INTEGRAL 1L", "4,79", "3"));
+    ASSERT_TRUE(t.tecla("\r\0"s, "\x1b[H\x1b[JPRODUTO: "));
+    EXPECT_EQ(t.recebido, std::string(apoio::kPromptOperador) + respostas +
+                              "****\x1b[H\x1b[JPRODUTO: 101\x1b[02;01HQTD:3"
+                              "\x1b[H\x1b[JVENDA FINALIZADA\x1b[H\x1b[JPRODUTO: ");
 }
 
 }  // namespace
