@@ -24,6 +24,14 @@
 /// read before); and the answers to one connection never pass
 /// kMaxBytesRespostas bytes over its life, since each option is refused at
 /// most once and the three agreed ones change at most kMaxMudancas times.
+///
+/// Written here rather than on Debian's libtelnet (0.21, in Debian 12 and
+/// 13): besides the detection of a telnet client and the Enter rules, which
+/// would be ours anyway, that library answers a refused option every time it
+/// is offered (an answer per request, unbounded), hands the body of a
+/// subnegotiation longer than 16 KB on as data, and starts inflating the
+/// input with zlib when a peer sends IAC SB COMPRESS2 IAC SE that was never
+/// negotiated (about 1 KB became 1 MB of keys when tried).
 class TelnetPassivo {
 public:
     /// Changes of the agreed options (on and off) answered on one connection.
