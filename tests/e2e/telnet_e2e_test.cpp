@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -134,6 +135,9 @@ private:
 class Rele {
 public:
     Rele(QString endereco, quint16 portaHost) : endereco_(std::move(endereco)), host_(portaHost) {
+        // Loopback only: no system proxy is looked up (on Debian 13 that
+        // query starts libproxy, which leaves an allocation behind).
+        escuta_.setProxy(QNetworkProxy::NoProxy);
         QObject::connect(&escuta_, &QTcpServer::newConnection, [this] { aceita(); });
     }
     bool escuta() { return escuta_.listen(QHostAddress::LocalHost, 0); }
@@ -147,6 +151,7 @@ private:
         cliente_ = escuta_.nextPendingConnection();
         if (cliente_ == nullptr || paraHost_ != nullptr) return;
         paraHost_ = std::make_unique<QTcpSocket>();
+        paraHost_->setProxy(QNetworkProxy::NoProxy);
         paraHost_->bind(QHostAddress(endereco_));
         QObject::connect(cliente_, &QTcpSocket::readyRead, [this] {
             const QByteArray b = cliente_->readAll();
