@@ -16,6 +16,7 @@ pacotes=(
   git cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev libgl-dev fonts-liberation qt6-translations-l10n
   libvterm-dev
+  putty-tools socat
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy
   clang libclang-rt-dev llvm

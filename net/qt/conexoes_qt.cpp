@@ -144,7 +144,12 @@ std::string ConexoesQt::leDados(int n) {
 // does not take at once waits, in order, for the write notifier.
 void ConexoesQt::envia(int n, std::string_view texto) {
     if (texto.empty() || !conectado(n)) return;
-    soquetes_[n].pendente.append(texto);
+    // As it goes on the wire: a telnet client's 255s doubled.
+    soquetes_[n].telnet.envia(texto, soquetes_[n].pendente);
+    agendaDescarga(n);
+}
+
+void ConexoesQt::agendaDescarga(int n) {
     comPendente_ |= std::uint64_t{1} << n;
     if (profundidade_ == 0 && !descargaAgendada_) {
         descargaAgendada_ = true;
@@ -244,7 +249,15 @@ void ConexoesQt::aoPoderLer(int n, std::int64_t pedido) {
         ::recv(s.descritor, bufferLeitura_.data(), kLimiteEntrada - s.entrada.size(), MSG_DONTWAIT);
     const int erro = errno;
     if (r > 0) {
-        s.entrada.append(bufferLeitura_.data(), static_cast<std::size_t>(r));
+        // What the terminal typed, a telnet client's commands taken out; its
+        // negotiation answered ahead of what the dialogue sends.
+        std::string respostas;
+        s.telnet.recebe(std::string_view(bufferLeitura_.data(), static_cast<std::size_t>(r)),
+                        s.entrada, respostas);
+        if (!respostas.empty()) {
+            s.pendente += respostas;
+            agendaDescarga(n);
+        }
         aoLer(n, pedido);
         return;
     }
@@ -379,6 +392,7 @@ void ConexoesQt::solta(int n) {
     naVez_ &= ~(std::uint64_t{1} << n);
     s.saida.clear();
     s.pendente.clear();
+    s.telnet = TelnetPassivo{};  // the next connection starts as raw
 }
 
 void ConexoesQt::aplicaInteresse(int n) {

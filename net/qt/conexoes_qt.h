@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "interfaces/conjunto_sockets.h"
+#include "net/qt/telnet_passivo.h"
 
 class QSocketNotifier;
 struct epoll_event;
@@ -97,12 +98,16 @@ private:
         bool lendo = false;         ///< wants to know when it can be read
         bool escrevendo = false;    ///< wants to know when it can be written
         std::uint32_t eventos = 0;  ///< what the epoll set watches of it now
+        TelnetPassivo telnet;       ///< the connection's telnet, if it speaks it
     };
 
     /// Whether socket n still holds connection `pedido`.
     bool atual(int n, std::int64_t pedido) const {
         return soquetes_[n].descritor >= 0 && soquetes_[n].pedido == pedido;
     }
+    /// Makes sure what was queued for socket n is written: at the end of the
+    /// handler running now, or once control is back in the event loop.
+    void agendaDescarga(int n);
     /// Brings the epoll set in line with what socket n wants to know.
     void aplicaInteresse(int n);
     /// The epoll set has ready terminals: each is read or written.

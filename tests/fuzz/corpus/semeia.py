@@ -187,6 +187,15 @@ QUADROS = {
     "paralela_aberta": b"\x0b\x1b[?24l\x1b[5icorpo sem fim \x1b[4",
 }
 
+# --- a terminal's stream to the telnet side: a cut byte, then the stream ----
+TELNET = {
+    "abertura_do_cliente": b"\x03\xff\xfb\x1f\xff\xfb\x20\xff\xfb\x18\xff\xfb\x27"
+    b"\xff\xfd\x01\xff\xfb\x03\xff\xfd\x03" b"0001101\r\x003\r\n",
+    "subnegociacao": b"\x05\xff\xf1a\xff\xfa\x18\x00VT100\xff\xff\xff\xf0b\xff\xfa\x1fxy\xff\xfd\x01",
+    "bruto": b"\x01" b"0001\r\x00\xff\xff\xf1\xffa\r\n\xff",
+    "mudancas": b"\x02" + b"\xff\xfd\x01\xff\xfe\x01\xff\xfb\x03\xff\xfc\x03" * 6,
+}
+
 
 def escreve(alvo, sementes):
     d = os.path.join(AQUI, alvo)
@@ -202,3 +211,4 @@ escreve("nucleo_arquivos_fuzz", NUCLEO_ARQUIVOS)
 escreve("arquivos_fuzz", ARQUIVOS)
 escreve("numero_fuzz", NUMERO)
 escreve("quadros_fuzz", QUADROS)
+escreve("telnet_fuzz", TELNET)
