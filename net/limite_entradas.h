@@ -64,3 +64,4 @@ private:
     Entrada outros_{-kTiquesEntreEntradas, 0, 0};
     std::int64_t agora_ = 0;
 };
+

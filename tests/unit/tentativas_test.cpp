@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -157,6 +158,7 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
 
     int tentados = 0;
     int tentadosEm90 = 0;
+    int largados = 0;
     std::int64_t tiqueDoUltimo = -1;
     bool entrou = false;
     while (tentados < 10000 && tiques < 200000) {
@@ -164,6 +166,13 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
             while (a.naVez && a.proximo < a.codigos.size()) {
                 const int codigo = a.codigos[a.proximo++];
                 const Envios resposta = h.recebe(a.slot, quatroDigitos(codigo));
+                if (resposta.empty()) {
+                    // The pool of every address's codes is empty: the keys
+                    // are dropped, the code typed again at the next tick.
+                    --a.proximo;
+                    ++largados;
+                    break;
+                }
                 ++tentados;
                 tiqueDoUltimo = tiques;
                 confereLog();
@@ -196,28 +205,27 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
     }
     ASSERT_EQ(tentados, 10000);
     EXPECT_TRUE(entrou);
+    EXPECT_GT(largados, 0);
 
-    // 16 guessers have 313 codes: 5 free, then waits of 5, 10, 20, 40, 80 and
-    // 160 ticks, then 301 of 320 before the 313th. A tick is a second.
-    EXPECT_EQ(tiqueDoUltimo, 5 + 10 + 20 + 40 + 80 + 160 + 301 * 320);
-    EXPECT_EQ(tiqueDoUltimo, 96635);
+    // None of them has logged in since Inicia: after the pool's 60 codes,
+    // one code every 10 ticks for all of them together, (10,000 - 60) x 10 =
+    // 99,400 ticks, and more, since at times a code comes back to the pool
+    // while every one of them waits for its own count. A tick is a second.
+    EXPECT_EQ(tiqueDoUltimo, 106140);
     EXPECT_GE(tiqueDoUltimo, 24 * 60 * 60);
-    // In the first minute and a half, ten codes from each: five free, then
-    // at 0, 5, 15, 35 and 75 ticks; the eleventh comes at 155.
-    EXPECT_EQ(tentadosEm90, 32 * 10);
+    // In the first minute and a half, the pool's 60 and one every 10 ticks.
+    EXPECT_EQ(tentadosEm90, 60 + 9);
 
-    // The log: one entry per connection when it starts to wait, then one per
-    // code from the tenth on (each more than a minute after the last), never
-    // two of a connection within a minute; and one for the login with 9999,
-    // its address having waited.
-    EXPECT_EQ(entradas.size(), 32u);
-    std::size_t total = 0;
+    // The log: never two entries within a minute, from one connection or
+    // from many, but for the login with 9999 at the end.
+    std::vector<std::int64_t> todas;
     for (const auto& [conexao, quando] : entradas) {
-        SCOPED_TRACE("connection " + conexao);
-        total += quando.size();
-        for (std::size_t k = 1; k < quando.size(); ++k) EXPECT_GE(quando[k] - quando[k - 1], 60);
+        todas.insert(todas.end(), quando.begin(), quando.end());
     }
-    EXPECT_EQ(total, 32u + 15u * 304u + 17u * 303u + 1u);
+    std::sort(todas.begin(), todas.end());
+    ASSERT_GE(todas.size(), 2u);
+    for (std::size_t k = 1; k + 1 < todas.size(); ++k) EXPECT_GE(todas[k] - todas[k - 1], 60);
+    EXPECT_LE(todas.size(), static_cast<std::size_t>(tiqueDoUltimo / 60 + 2));
 }
 
 /// How a guesser who knows the rules spends its time: it types a code as
@@ -299,8 +307,11 @@ TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
         for (int k = 0; k < 32; ++k) {
             AdivinhoQueSabeUm& a = adivinhos[static_cast<std::size_t>(k)];
             a.endereco = "127.0.0." + std::to_string(k + 2);
-            a.slot = h.conecta(a.endereco);
-            h.sockets.tomaEnviados(a.slot);
+            // Logged in first, as a peer who knows a code does: its address
+            // is then the first to log in on its slot, one the shop knows,
+            // which waits only for its own count.
+            a.slot = h.logado(a.endereco);
+            EXPECT_EQ(h.recebe(a.slot, "\x1b"), prompt);
         }
         for (int c = 0, i = 0; c < 10000; ++c) {
             if (c == 1234) continue;
