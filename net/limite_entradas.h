@@ -64,4 +64,3 @@ private:
     Entrada outros_{-kTiquesEntreEntradas, 0, 0};
     std::int64_t agora_ = 0;
 };
-

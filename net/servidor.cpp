@@ -33,8 +33,9 @@ std::string lugarDado(const std::string& antigo, std::int64_t tiques, const std:
         .append(" ficou ")
         .append(mensagens::duracao(static_cast<std::int32_t>(
             std::min<std::int64_t>(tiques, std::numeric_limits<std::int32_t>::max()))))
-        .append(" sem entrar com um c\xF3"
-                "digo de operador e foi fechada: o lugar foi dado ao terminal do endere\xE7o ")
+        .append(
+            " sem entrar com um c\xF3"
+            "digo de operador e foi fechada: o lugar foi dado ao terminal do endere\xE7o ")
         .append(novo)
         .append(", que j\xE1 entrou desde Inicia");
 }

@@ -16,16 +16,18 @@ namespace {
 std::string tentativasDeMuitos(std::uint32_t erros, const std::string& endereco,
                                std::int32_t segundos) {
     return std::to_string(erros)
-        .append(" c\xF3"
-                "digos de operador errados vieram de terminais que n\xE3o entraram desde "
-                "Inicia (o \xFAltimo do endere\xE7o ")
+        .append(
+            " c\xF3"
+            "digos de operador errados vieram de terminais que n\xE3o entraram desde "
+            "Inicia (o \xFAltimo do endere\xE7o ")
         .append(endereco)
         .append("): esses terminais agora esperam ")
         .append(mensagens::duracao(segundos))
-        .append(" entre um c\xF3"
-                "digo e outro, os que j\xE1 entraram n\xE3o esperam (algu\xE9m pode estar "
-                "tentando adivinhar um c\xF3"
-                "digo)");
+        .append(
+            " entre um c\xF3"
+            "digo e outro, os que j\xE1 entraram n\xE3o esperam (algu\xE9m pode estar "
+            "tentando adivinhar um c\xF3"
+            "digo)");
 }
 
 }  // namespace
@@ -53,9 +55,9 @@ void GuardaOperador::codigoErrado() {
     const TentativasOperador::Decisao d = tentativas_.errou(endereco, ocupa);
     if (!d.registra || !pedeCota(endereco)) return;
     log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
-                              d.doConjunto ? tentativasDeMuitos(d.erros, endereco, d.espera)
-                                           : mensagens::tentativasOperador(d.erros, endereco,
-                                                                           d.espera)));
+                              d.doConjunto
+                                  ? tentativasDeMuitos(d.erros, endereco, d.espera)
+                                  : mensagens::tentativasOperador(d.erros, endereco, d.espera)));
 }
 
 void GuardaOperador::codigoCerto() {
