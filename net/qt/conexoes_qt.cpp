@@ -307,8 +307,7 @@ void ConexoesQt::agendaVez(int n) {
     if (rodadaAgendada_) return;
     rodadaAgendada_ = true;
     // Queued, so that the event loop reads what arrived meanwhile first.
-    QMetaObject::invokeMethod(
-        this, [this] { rodada(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { rodada(); }, Qt::QueuedConnection);
 }
 
 void ConexoesQt::rodada() {
