@@ -157,6 +157,7 @@ void ServidorConexoes::Server_ConnectionRequest(std::int16_t i, std::int64_t ped
         return;
     }
     aceitoEm_[static_cast<std::size_t>(slot)] = agora_;
+    ordemAceite_[static_cast<std::size_t>(slot)] = ++aceites_;
     guarda_.conectou(slot);
     retidos_[static_cast<std::size_t>(slot)].reset();
     adiados_[static_cast<std::size_t>(slot)] = false;
@@ -188,7 +189,10 @@ std::int32_t ServidorConexoes::lugarParaConhecido(const std::string& endereco) {
     for (std::int32_t n = 1; n <= tabela_.qtdConexoes; ++n) {
         const std::int64_t desde = aceitoEm_[static_cast<std::size_t>(n)];
         if (guarda_.entrouNaConexao(n) || agora_ - desde < kTiquesParaEntrar) continue;
-        if (slot == 0 || desde < aceitoEm_[static_cast<std::size_t>(slot)]) slot = n;
+        if (slot == 0 || ordemAceite_[static_cast<std::size_t>(n)] <
+                             ordemAceite_[static_cast<std::size_t>(slot)]) {
+            slot = n;
+        }
     }
     if (slot == 0) return 0;
     const std::string antigo = sockets_.remoteHostIP(slot);

@@ -81,8 +81,8 @@ private:
     /// With all 32 connections open, for a terminal from `endereco` that has
     /// logged in since "Inicia": the slot of the connection accepted longest
     /// ago among those that have not logged in, once it has had
-    /// kTiquesParaEntrar ticks (the lowest of equals), its connection closed
-    /// and logged; 0 when there is none.
+    /// kTiquesParaEntrar ticks, its connection closed and logged; 0 when
+    /// there is none.
     std::int32_t lugarParaConhecido(const std::string& endereco);
     void registraErro(std::int32_t conexao, std::int32_t numero, std::string_view descricao);
     /// The error entry of terminal connection `conexao`, whose peer is
@@ -118,8 +118,12 @@ private:
     RitmoVendas ritmo_;
     /// Ticks since the server was made.
     std::int64_t agora_ = 0;
-    /// Per slot, the tick its connection was accepted.
+    /// Per slot, the tick its connection was accepted, and its place among
+    /// all accepts (of two accepted in one tick, the first has been
+    /// connected longer).
     std::array<std::int64_t, TabelaTerminais::kMaxTerminais + 1> aceitoEm_{};
+    std::array<std::uint64_t, TabelaTerminais::kMaxTerminais + 1> ordemAceite_{};
+    std::uint64_t aceites_ = 0;
     /// Per slot held back by its pace: the bytes it had not been fed (and the
     /// idle tick after them); none while it is not held back.
     std::array<std::optional<std::string>, TabelaTerminais::kMaxTerminais + 1> retidos_{};
