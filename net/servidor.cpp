@@ -222,16 +222,17 @@ void ServidorConexoes::alimenta(std::int16_t i, std::string_view dados) {
     for (std::size_t k = 0; k < dados.size(); ++k) {
         if (!podeSeguir(i)) {
             retidos_[static_cast<std::size_t>(i)] = std::string(dados.substr(k));
+            tabela_.tecla.assign(1, '\0');  // no key left for the scale's tick
             return;
         }
         tabela_.tecla.assign(1, dados[k]);
         dialogo_.TrataTerminais();
     }
+    tabela_.tecla.assign(1, '\0');  // the idle tick
     if (!podeSeguir(i)) {
         retidos_[static_cast<std::size_t>(i)] = std::string();
         return;
     }
-    tabela_.tecla.assign(1, '\0');  // the idle tick
     dialogo_.TrataTerminais();
 }
 

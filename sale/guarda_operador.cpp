@@ -68,8 +68,10 @@ void GuardaOperador::codigoCerto() {
     const std::string endereco = enderecoAtual();
     const std::optional<std::uint32_t> erros =
         tentativas_.tamanho() == 0 ? std::nullopt : tentativas_.acertou(endereco);
+    // The sum's bound is asked as the address stood before this login.
+    const bool registra = erros && pedeCota(endereco);
     tentativas_.entrou(endereco, n);
-    if (!erros || !pedeCota(endereco)) return;
+    if (!registra) return;
     log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
                               mensagens::acertoAposTentativas(*erros, endereco)));
 }

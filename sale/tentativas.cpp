@@ -139,7 +139,7 @@ std::vector<std::string> TentativasOperador::tique() {
             e.quietos = 0;
         }
         // Nothing held any more: the address starts afresh, as one never seen.
-        if (e.contados == 0 && e.restante == 0 && !e.enterGuardado) {
+        if (e.contados == 0 && e.restante == 0) {
             it = enderecos_.erase(it);
         } else {
             ++it;

@@ -603,6 +603,8 @@ TEST(Servidor, ItensAlemDoRitmoDoSlotEsperamSemPerderNemTrocarBytes) {
     EXPECT_EQ(h.tomaAnexos().size(), 6000u);
     EXPECT_EQ(h.terminal(n).estado, EstadoDialogo::FechaItem);
     EXPECT_EQ(h.nucleo.servidor.ritmo().saldo(n), 0);
+    // No key is left behind for the scale's tick to take.
+    EXPECT_EQ(h.nucleo.tabela.tecla, std::string(1, '\0'));
     // What comes meanwhile waits behind it, in the socket.
     h.sockets.sockets[n].pendente = venda;
     h.nucleo.servidor.Server_DataArrival(static_cast<std::int16_t>(n));
