@@ -778,6 +778,41 @@ TEST(Servidor, ErrosDeUmEnderecoTresPorMinutoDepoisUmPorMinuto) {
     confere(h, 1, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
 }
 
+TEST(Servidor, EntradasDeMuitosEnderecosLimitadasNaSoma) {
+    // 64 addresses each connect and reset three times within a minute: each
+    // is within its own bound of three, but the sum holds 100 entries, then
+    // gets one back every 6 ticks.
+    Host h;
+    std::size_t entradas = 0;
+    const auto reseta = [&](const std::string& endereco) {
+        const int n = h.conecta(endereco);
+        h.nucleo.servidor.Server_Error(static_cast<std::int16_t>(n), 1, "caiu");
+        EXPECT_FALSE(h.sockets.conectado(n));
+        entradas += h.tomaAnexos().size();
+    };
+    const auto endereco = [](int k) {
+        return "10.0." + std::to_string(k / 200) + "." + std::to_string(k % 200 + 1);
+    };
+    for (int volta = 0; volta < 3; ++volta) {
+        for (int k = 0; k < 64; ++k) reseta(endereco(k));
+    }
+    EXPECT_EQ(entradas, 100u);
+    // A minute gives ten back: the 64 addresses, each free again within
+    // its own bound, get ten entries, of the same form.
+    for (int k = 0; k < 60; ++k) h.tique();
+    const std::size_t antes = h.janela.anexos.size();
+    for (int k = 0; k < 64; ++k) reseta(endereco(k));
+    EXPECT_EQ(entradas, 110u);
+    for (std::size_t k = antes; k < h.janela.anexos.size(); ++k) {
+        const std::string& a = h.janela.anexos[k];
+        EXPECT_EQ(a.substr(0, 17), "\r\nERRO\r\nConex\xE3o: ");
+        EXPECT_TRUE(a.ends_with("\r\nCodigo: 1\r\nDercri\xE7\xE3o: caiu")) << a;
+    }
+    // The terminals are served all the while.
+    const int balcao = h.logado("127.0.0.2");
+    confere(h, balcao, {{"\x1b", {"\x1b[H\x1b[J", "OPERADOR: "}}});
+}
+
 TEST(Servidor, ErrosContadosPeloEnderecoNaoPeloSlot) {
     HostLotado h;
     // 10.0.0.9 takes a place left and fails in it, five times.
