@@ -59,8 +59,10 @@ public:
     /// does.
     void Server_Error(std::int16_t i, std::int32_t numero, std::string_view descricao);
     /// The window's one-second tick, after the scale's: counts the minute of the
-    /// bounds on refusal and error entries, retries a failed accept, and counts
-    /// down the waits of addresses that typed wrong operator codes.
+    /// bounds on refusal and error entries and of their sum, gives the slots
+    /// back items to close (feeding those held back), retries a failed
+    /// accept, and counts down the waits of addresses that typed wrong
+    /// operator codes.
     void Timer1_Timer();
 
     /// The items each slot may still close at once.
