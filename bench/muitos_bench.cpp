@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "interfaces/janela.h"
-#include "net/nucleo.h"
+#include "core/nucleo.h"
 #include "net/qt/conjunto_sockets_qt.h"
 
 namespace fs = std::filesystem;
