@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/codepage.h"
 #include "common/numero.h"
 
 namespace {
@@ -40,45 +41,73 @@ constexpr std::uint64_t kAltos = 0x8080808080808080;
 constexpr std::uint64_t kCinco = 0x000000FFFFFFFFFF;
 
 /// Marks the bytes of `w` below 0x0E, as CR (0x0D) and LF (0x0A) are and
-/// text otherwise seldom holds (a tab does): masked with kAltos, such a byte
-/// has its high bit set, because b - 0x0E borrows and ~b keeps the bytes
-/// below 0x80 only. A word with no such byte has no mark; in one with some,
-/// the lowest mark is exact and those above it may be false (a borrow only
-/// runs up from a byte already marked).
-std::uint64_t abaixoDe0E(std::uint64_t w) { return (w - kUns * 0x0E) & ~w; }
+/// text otherwise seldom holds (a tab does), and the bytes that are not ASCII
+/// (0x80 and above, the letters with accents of either encoding): masked with
+/// kAltos, such a byte has its high bit set, because b - 0x0E borrows and ~b
+/// keeps the bytes below 0x80 only, or b has it. A word with no such byte has
+/// no mark; in one with some, the lowest mark is exact and those above it may
+/// be false (a borrow only runs up from a byte already marked).
+std::uint64_t marcaQuebrasEAltos(std::uint64_t w) { return ((w - kUns * 0x0E) & ~w) | w; }
 
 /// First CR or LF in [p, fim), or `fim` when there is none. Eight bytes are
-/// tested at a time for a byte below 0x0E, one test for both values; a byte
-/// so found that is neither CR nor LF is passed over.
-const char* procuraQuebra(const char* p, const char* fim) {
+/// tested at a time for a byte below 0x0E or above 0x7F, one test for all; a
+/// byte so found that is neither CR nor LF is passed over, and `alto` is set
+/// when one of them is not ASCII.
+const char* procuraQuebra(const char* p, const char* fim, bool& alto) {
     while (fim - p >= 8) {
-        const std::uint64_t marcas = abaixoDe0E(palavra(p)) & kAltos;
+        const std::uint64_t marcas = marcaQuebrasEAltos(palavra(p)) & kAltos;
         if (marcas == 0) {
             p += 8;
             continue;
         }
         p += static_cast<unsigned>(std::countr_zero(marcas)) / 8;
         if (*p == kCR || *p == kLF) return p;
+        alto |= static_cast<unsigned char>(*p) >= 0x80;
         ++p;
     }
-    while (p < fim && *p != kCR && *p != kLF) ++p;
+    while (p < fim && *p != kCR && *p != kLF) {
+        alto |= static_cast<unsigned char>(*p) >= 0x80;
+        ++p;
+    }
     return p;
 }
 
 /// Whether the line that starts at `p`, in a block that ends at `fim`, is `n`
-/// (eight or more) characters long, as the line before it: no byte below
-/// 0x0E before p[n], and p[n] is CR or LF. The words tested depend on `p`
-/// and `n` only, not on one another, so they are read side by side; the last
-/// one ends at p[n - 1] and may overlap the one before.
+/// (eight or more) characters long, as the line before it, and ASCII: no
+/// byte below 0x0E or above 0x7F before p[n], and p[n] is CR or LF. The words
+/// tested depend on `p` and `n` only, not on one another, so they are read
+/// side by side; the last one ends at p[n - 1] and may overlap the one before.
 bool mesmoComprimento(const char* p, std::size_t n, const char* fim) {
     if (n < 8 || static_cast<std::size_t>(fim - p) <= n) return false;
-    std::uint64_t marcas = abaixoDe0E(palavra(p + n - 8));
+    std::uint64_t marcas = marcaQuebrasEAltos(palavra(p + n - 8));
     std::size_t k = 0;
     for (; k + 16 < n; k += 16) {
-        marcas |= abaixoDe0E(palavra(p + k)) | abaixoDe0E(palavra(p + k + 8));
+        marcas |= marcaQuebrasEAltos(palavra(p + k)) | marcaQuebrasEAltos(palavra(p + k + 8));
     }
-    if (k + 8 < n) marcas |= abaixoDe0E(palavra(p + k));
+    if (k + 8 < n) marcas |= marcaQuebrasEAltos(palavra(p + k));
     return (marcas & kAltos) == 0 && (p[n] == kCR || p[n] == kLF);
+}
+
+/// Columns 7 on of `linha`, counted in characters of `c`, as Windows-1252
+/// bytes, blanks trimmed and control characters turned into "?".
+std::string restoDaLinha(std::string_view linha, Codificacao c) {
+    std::size_t inicio = kInicioResto;
+    if (c == Codificacao::utf8) {
+        // Past six characters: each is a lead byte and its continuation bytes.
+        std::size_t caracteres = 0;
+        for (inicio = 0; inicio < linha.size(); ++inicio) {
+            if ((static_cast<unsigned char>(linha[inicio]) & 0xC0) == 0x80) continue;
+            if (caracteres == kInicioResto) break;
+            ++caracteres;
+        }
+    }
+    if (inicio >= linha.size()) return {};
+    const std::string_view resto = linha.substr(inicio);
+    std::string texto =
+        c == Codificacao::utf8 ? codepage::utf8ParaCp1252(resto) : std::string(resto);
+    std::string campo(numero::apara(texto));
+    codepage::trocaControles(campo);
+    return campo;
 }
 
 }  // namespace
@@ -103,7 +132,8 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
     const char* p = dados;              // start of the current line
     if (depoisDeCR_ && *p == kLF) ++p;  // second half of a CR LF
     depoisDeCR_ = false;
-    const char* const q = procuraQuebra(p, fim);
+    bool alto = false;
+    const char* const q = procuraQuebra(p, fim, alto);
     if (q != fim) {
         const auto n = static_cast<std::size_t>(q - p);
         if (colunas_ > 0) {
@@ -111,6 +141,7 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
             trecho(p, n);
             fechaLinha();
         } else {
+            if (alto) detectaLinha(p, n);
             linhaInteira(p, n);
         }
         p = linhasInteiras(seguinte(q, fim), n, fim);
@@ -121,7 +152,12 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
 
 std::string Varredura::termina() {
     if (colunas_ > 0) fechaLinha();
-    return std::move(resultado_);
+    return restoDaLinha(resultado_, detector_.codificacao());
+}
+
+void Varredura::detectaLinha(const char* p, std::size_t n) {
+    detector_.alimenta(p, n);
+    detector_.fimDeLinha();
 }
 
 const char* Varredura::linhasInteiras(const char* p, std::size_t n, const char* fim) {
@@ -132,10 +168,12 @@ const char* Varredura::linhasInteiras(const char* p, std::size_t n, const char* 
         }
         std::size_t anterior = 0;
         do {
-            const char* const q = procuraQuebra(p, fim);
+            bool alto = false;
+            const char* const q = procuraQuebra(p, fim, alto);
             if (q == fim) return p;
             anterior = n;
             n = static_cast<std::size_t>(q - p);
+            if (alto) detectaLinha(p, n);
             if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
             p = seguinte(q, fim);
         } while (n != anterior);
@@ -181,28 +219,28 @@ bool Varredura::casa(const char* colunas, std::size_t n) const {
 
 void Varredura::linhaInteira(const char* p, std::size_t n) {
     if (n > kLinhaMaxima || !casa(p, std::min(n, kLarguraChave))) return;
-    if (n > kInicioResto) {
-        resultado_.assign(numero::apara(std::string_view(p + kInicioResto, n - kInicioResto)));
-    } else {
-        resultado_.clear();
-    }
+    resultado_.assign(p, n);
 }
 
 void Varredura::trecho(const char* p, std::size_t n) {
     if (n == 0) return;
+    detector_.alimenta(p, n);
+    std::size_t naChave = 0;  // bytes of this piece gathered in `chave_`
     if (colunas_ < kLarguraChave) {
         const std::size_t falta = kLarguraChave - colunas_;
-        const std::size_t copia = n < falta ? n : falta;
-        std::memcpy(chave_ + colunas_, p, copia);
-        if (colunas_ + copia == kLarguraChave) decide(kLarguraChave);
+        naChave = n < falta ? n : falta;
+        std::memcpy(chave_ + colunas_, p, naChave);
+        if (colunas_ + naChave == kLarguraChave) {
+            decide(kLarguraChave);
+            if (estado_ == Estado::casa) resto_.assign(chave_, kLarguraChave);
+        }
     }
     if (colunas_ + n > kLinhaMaxima) {
         // Too long to be a record: nothing more of it is kept.
         estado_ = Estado::naoCasa;
         std::string().swap(resto_);
-    } else if (estado_ == Estado::casa && colunas_ + n > kInicioResto) {
-        const std::size_t pula = colunas_ < kInicioResto ? kInicioResto - colunas_ : 0;
-        resto_.append(p + pula, n - pula);
+    } else if (estado_ == Estado::casa) {
+        resto_.append(p + naChave, n - naChave);
     }
     colunas_ += n;
 }
@@ -212,8 +250,13 @@ void Varredura::decide(std::size_t tamanhoChave) {
 }
 
 void Varredura::fechaLinha() {
-    if (estado_ == Estado::indefinido) decide(colunas_);  // shorter than the key
-    if (estado_ == Estado::casa) resultado_.assign(numero::apara(resto_));
+    detector_.fimDeLinha();
+    if (estado_ == Estado::indefinido) {
+        // Shorter than the key: the line is what was gathered of it.
+        decide(colunas_);
+        if (estado_ == Estado::casa) resto_.assign(chave_, colunas_);
+    }
+    if (estado_ == Estado::casa) resultado_ = resto_;
     resto_.clear();
     colunas_ = 0;
     estado_ = Estado::indefinido;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
-/// Scans the lines of a file, fed in blocks of any size, and keeps the rest
-/// (columns 7 on) of the last line whose key equals the code. Lines end at
+#include "data/codificacao.h"
+
+/// Scans the lines of a file, fed in blocks of any size, and keeps the last
+/// line whose key equals the code; its rest (columns 7 on) is the result. Lines end at
 /// CR LF, at a lone CR or at a lone LF; a CR LF split between two blocks is
 /// still one line end. A line that lies whole inside a block is read in
 /// place; only a line that crosses blocks is gathered piece by piece, and
@@ -25,14 +27,21 @@ public:
     void alimenta(const char* dados, std::size_t tamanho);
 
     /// End of the file: a last line without a line end still counts; a file
-    /// that ends with a line end has no empty line after it.
+    /// that ends with a line end has no empty line after it. The result is
+    /// columns 7 on of the last matching line, counted in characters of the
+    /// file's encoding and carried in Windows-1252, blanks trimmed, each
+    /// control character (0 to 31, 127) turned into "?". The file is UTF-8
+    /// when it is valid UTF-8 with a multi-byte sequence (`DetectorUtf8`);
+    /// only lines that hold a byte above 0x7F are looked at for it, as the
+    /// search for line ends finds those bytes too. The key reads alike in
+    /// both encodings: its number ends at the first byte that is not ASCII.
     std::string termina();
 
 private:
     /// Reads the lines from `p` that end before `fim`, `n` being the length
     /// of the line before, and returns the start of the line that goes on in
     /// the next block. Nearly every line of a fixed-column file is as long as
-    /// the one before it. Searching a line for its end cannot start before the
+    /// the one before it, and ASCII. Searching a line for its end cannot start before the
     /// end of the line before is found, so each line waits for the last; once
     /// two lines in a row had one length, the next line is taken to have it
     /// too, and that is checked by words that all depend on the line's start
@@ -59,6 +68,9 @@ private:
     /// anything else goes through the general reader.
     bool casa(const char* colunas, std::size_t n) const;
 
+    /// A line that holds a byte above 0x7F, for the encoding's detector.
+    void detectaLinha(const char* p, std::size_t n);
+
     /// A line of `n` characters at `p` that lies whole in a block.
     void linhaInteira(const char* p, std::size_t n);
 
@@ -77,7 +89,8 @@ private:
     char chave_[kLarguraChave] = {};
     std::size_t colunas_ = 0;  // characters of the gathered line so far
     Estado estado_ = Estado::indefinido;
-    std::string resto_;      // columns 7 on of the gathered line, while it matches
-    std::string resultado_;  // rest of the last matching line, trimmed
+    std::string resto_;      // the gathered line, while it matches
+    std::string resultado_;  // the last matching line, as read
     bool depoisDeCR_ = false;
+    DetectorUtf8 detector_;
 };

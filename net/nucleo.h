@@ -28,7 +28,7 @@ struct Nucleo {
           guarda(tabela, sockets, janela),
           dialogo(tabela, tela, editor, arquivos, saida, guarda, std::move(regional)),
           espera(tabela, sockets, dialogo),
-          servidor(tabela, sockets, janela, janela, dialogo, guarda) {}
+          servidor(tabela, sockets, janela, janela, dialogo, guarda, arquivos) {}
 
     TabelaTerminais tabela;
     ComandosTela tela;

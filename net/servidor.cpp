@@ -71,6 +71,7 @@ void ServidorConexoes::btIniciar_Click() {
             return;
         }
         painel_.defineCaptionIniciar("Termina");
+        arquivos_.verificaNoInicio();
         return;
     }
     para();
@@ -197,6 +198,7 @@ void ServidorConexoes::Timer1_Timer() {
     // The minute of the bounds on refusal and error entries.
     recusas_.tique();
     errosTerminais_.tique();
+    arquivos_.tique();
     // The listener takes up again the requests that a failed accept left waiting.
     if (aceiteFalhando_) sockets_.retomaAceite(0);
     // A terminal held back after wrong operator codes whose Enter came during

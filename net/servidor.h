@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/arquivos.h"
 #include "interfaces/conjunto_sockets.h"
 #include "interfaces/janela.h"
 #include "net/limite_entradas.h"
@@ -23,13 +24,15 @@ public:
     static constexpr std::uint32_t kErrosLivres = 3;
 
     ServidorConexoes(TabelaTerminais& tabela, ConjuntoSockets& sockets, PainelConexoes& painel,
-                     LogJanela& log, DialogoVenda& dialogo, GuardaOperador& guarda)
+                     LogJanela& log, DialogoVenda& dialogo, GuardaOperador& guarda,
+                     ArquivosDados& arquivos)
         : tabela_(tabela),
           sockets_(sockets),
           painel_(painel),
           log_(log),
           dialogo_(dialogo),
-          guarda_(guarda) {}
+          guarda_(guarda),
+          arquivos_(arquivos) {}
 
     /// Click on `btIniciar`: start listening on "Inicia", stop on "Termina".
     void btIniciar_Click();
@@ -73,6 +76,7 @@ private:
     LogJanela& log_;
     DialogoVenda& dialogo_;
     GuardaOperador& guarda_;
+    ArquivosDados& arquivos_;
     /// An accept failed and no terminal has been accepted since: the failure
     /// is logged once, however often the retries fail.
     bool aceiteFalhando_ = false;

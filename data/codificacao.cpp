@@ -1,0 +1,69 @@
+#include "data/codificacao.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint64_t kAltos = 0x8080808080808080;
+
+/// The eight bytes at `p` (in whichever order: only their high bits count).
+std::uint64_t oito(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+/// The first byte from `p` on that is not ASCII, or near it: runs of 64 bytes
+/// are tested with one branch, then words of eight; `fim` when all are ASCII
+/// but for fewer than eight bytes at the end.
+const char* passaAscii(const char* p, const char* fim) {
+    while (fim - p >= 64) {
+        std::uint64_t a = 0;
+        for (int k = 0; k < 64; k += 8) a |= oito(p + k);
+        if ((a & kAltos) != 0) break;
+        p += 64;
+    }
+    while (fim - p >= 8 && (oito(p) & kAltos) == 0) p += 8;
+    return p;
+}
+
+}  // namespace
+
+void DetectorUtf8::alimenta(const char* dados, std::size_t tamanho) {
+    const char* p = dados;
+    const char* const fim = dados + tamanho;
+    while (valido_ && p < fim) {
+        if (falta_ == 0) {
+            p = passaAscii(p, fim);
+            if (p == fim) break;
+        }
+        const auto b = static_cast<unsigned char>(*p++);
+        if (falta_ > 0) {
+            if (b < menor_ || b > maior_) {
+                valido_ = false;
+                break;
+            }
+            menor_ = 0x80;
+            maior_ = 0xBF;
+            if (--falta_ == 0) multibyte_ = true;
+            continue;
+        }
+        if (b < 0x80) continue;
+        // The lead byte says how many continuation bytes follow and, for the
+        // first of them, the range that keeps out overlong forms, surrogates
+        // and code points above U+10FFFF.
+        if (b >= 0xC2 && b <= 0xDF) {
+            falta_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            falta_ = 2;
+            if (b == 0xE0) menor_ = 0xA0;
+            if (b == 0xED) maior_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            falta_ = 3;
+            if (b == 0xF0) menor_ = 0x90;
+            if (b == 0xF4) maior_ = 0x8F;
+        } else {
+            valido_ = false;
+        }
+    }
+}
