@@ -102,6 +102,7 @@ private:
         colunasBytes_ = 0;
         if (numero_ == 1 && bruta.starts_with(kMarcaUtf8)) bruta.erase(0, kMarcaUtf8.size());
         if (bytes > Varredura::kLinhaMaxima) {
+            ++comTexto_;
             problema(numero_, "linha longa demais (mais de " + num(Varredura::kLinhaMaxima) +
                                   " caracteres): nenhuma busca a l\xEA");
             return;
