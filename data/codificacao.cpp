@@ -1,29 +1,41 @@
 #include "data/codificacao.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint64_t kAltos = 0x8080808080808080;
 
-/// The eight bytes at `p` (in whichever order: only their high bits count).
+/// The eight bytes at `p`, the first of them in the lowest byte (so that
+/// counting the zero bits from the bottom finds the first byte marked).
 std::uint64_t oito(const char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t r = 0;
+        for (int k = 0; k < 8; ++k, w >>= 8) r = (r << 8) | (w & 0xFF);
+        w = r;
+    }
     return w;
 }
 
-/// The first byte from `p` on that is not ASCII, or near it: runs of 64 bytes
-/// are tested with one branch, then words of eight; `fim` when all are ASCII
-/// but for fewer than eight bytes at the end.
+/// The first byte from `p` on that is not ASCII, or `fim`: runs of 32 bytes
+/// are tested with one branch, then words of eight, and in the word that
+/// holds one its place is counted, not searched for.
 const char* passaAscii(const char* p, const char* fim) {
-    while (fim - p >= 64) {
+    while (fim - p >= 32) {
         std::uint64_t a = 0;
-        for (int k = 0; k < 64; k += 8) a |= oito(p + k);
+        for (int k = 0; k < 32; k += 8) a |= oito(p + k);
         if ((a & kAltos) != 0) break;
-        p += 64;
+        p += 32;
     }
-    while (fim - p >= 8 && (oito(p) & kAltos) == 0) p += 8;
+    while (fim - p >= 8) {
+        const std::uint64_t altos = oito(p) & kAltos;
+        if (altos != 0) return p + static_cast<unsigned>(std::countr_zero(altos)) / 8;
+        p += 8;
+    }
+    while (p < fim && static_cast<unsigned char>(*p) < 0x80) ++p;
     return p;
 }
 

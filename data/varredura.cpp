@@ -41,50 +41,67 @@ constexpr std::uint64_t kAltos = 0x8080808080808080;
 constexpr std::uint64_t kCinco = 0x000000FFFFFFFFFF;
 
 /// Marks the bytes of `w` below 0x0E, as CR (0x0D) and LF (0x0A) are and
-/// text otherwise seldom holds (a tab does), and the bytes that are not ASCII
-/// (0x80 and above, the letters with accents of either encoding): masked with
-/// kAltos, such a byte has its high bit set, because b - 0x0E borrows and ~b
-/// keeps the bytes below 0x80 only, or b has it. A word with no such byte has
-/// no mark; in one with some, the lowest mark is exact and those above it may
-/// be false (a borrow only runs up from a byte already marked).
-std::uint64_t marcaQuebrasEAltos(std::uint64_t w) { return ((w - kUns * 0x0E) & ~w) | w; }
+/// text otherwise seldom holds (a tab does): masked with kAltos, such a byte
+/// has its high bit set, because b - 0x0E borrows and ~b keeps the bytes
+/// below 0x80 only. A word with no such byte has no mark; in one with some,
+/// the lowest mark is exact and those above it may be false (a borrow only
+/// runs up from a byte already marked).
+std::uint64_t abaixoDe0E(std::uint64_t w) { return (w - kUns * 0x0E) & ~w; }
 
 /// First CR or LF in [p, fim), or `fim` when there is none. Eight bytes are
-/// tested at a time for a byte below 0x0E or above 0x7F, one test for all; a
-/// byte so found that is neither CR nor LF is passed over, and `alto` is set
-/// when one of them is not ASCII.
-const char* procuraQuebra(const char* p, const char* fim, bool& alto) {
+/// tested at a time for a byte below 0x0E, one test for both values; a byte
+/// so found that is neither CR nor LF is passed over. `alto` is set when a
+/// byte above 0x7F is among those read and `altos` is kAltos (0: not looked
+/// for); the word that holds the line end may also set it for a byte of the
+/// next line, which only costs a look at a line that did not need one.
+const char* procuraQuebra(const char* p, const char* fim, std::uint64_t altos, bool& alto) {
+    std::uint64_t vistos = 0;
     while (fim - p >= 8) {
-        const std::uint64_t marcas = marcaQuebrasEAltos(palavra(p)) & kAltos;
+        const std::uint64_t w = palavra(p);
+        vistos |= w;
+        const std::uint64_t marcas = abaixoDe0E(w) & kAltos;
         if (marcas == 0) {
             p += 8;
             continue;
         }
         p += static_cast<unsigned>(std::countr_zero(marcas)) / 8;
-        if (*p == kCR || *p == kLF) return p;
-        alto |= static_cast<unsigned char>(*p) >= 0x80;
+        if (*p == kCR || *p == kLF) {
+            alto = (vistos & altos) != 0;
+            return p;
+        }
         ++p;
     }
-    while (p < fim && *p != kCR && *p != kLF) {
-        alto |= static_cast<unsigned char>(*p) >= 0x80;
-        ++p;
-    }
+    while (p < fim && *p != kCR && *p != kLF) vistos |= static_cast<unsigned char>(*p++);
+    alto = (vistos & altos) != 0;
     return p;
 }
 
 /// Whether the line that starts at `p`, in a block that ends at `fim`, is `n`
-/// (eight or more) characters long, as the line before it, and ASCII: no
-/// byte below 0x0E or above 0x7F before p[n], and p[n] is CR or LF. The words
-/// tested depend on `p` and `n` only, not on one another, so they are read
-/// side by side; the last one ends at p[n - 1] and may overlap the one before.
-bool mesmoComprimento(const char* p, std::size_t n, const char* fim) {
+/// (eight or more) characters long, as the line before it: no byte below
+/// 0x0E before p[n], and p[n] is CR or LF. The words tested depend on `p`
+/// and `n` only, not on one another, so they are read side by side; the last
+/// one ends at p[n - 1] and may overlap the one before. They are the line's
+/// bytes exactly, so `alto` tells whether one of them is above 0x7F (when
+/// `altos` is kAltos).
+bool mesmoComprimento(const char* p, std::size_t n, const char* fim, std::uint64_t altos,
+                      bool& alto) {
     if (n < 8 || static_cast<std::size_t>(fim - p) <= n) return false;
-    std::uint64_t marcas = marcaQuebrasEAltos(palavra(p + n - 8));
+    std::uint64_t w = palavra(p + n - 8);
+    std::uint64_t marcas = abaixoDe0E(w);
+    std::uint64_t vistos = w;
     std::size_t k = 0;
     for (; k + 16 < n; k += 16) {
-        marcas |= marcaQuebrasEAltos(palavra(p + k)) | marcaQuebrasEAltos(palavra(p + k + 8));
+        const std::uint64_t a = palavra(p + k);
+        const std::uint64_t b = palavra(p + k + 8);
+        marcas |= abaixoDe0E(a) | abaixoDe0E(b);
+        vistos |= a | b;
     }
-    if (k + 8 < n) marcas |= marcaQuebrasEAltos(palavra(p + k));
+    if (k + 8 < n) {
+        w = palavra(p + k);
+        marcas |= abaixoDe0E(w);
+        vistos |= w;
+    }
+    alto = (vistos & altos) != 0;
     return (marcas & kAltos) == 0 && (p[n] == kCR || p[n] == kLF);
 }
 
@@ -133,7 +150,7 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
     if (depoisDeCR_ && *p == kLF) ++p;  // second half of a CR LF
     depoisDeCR_ = false;
     bool alto = false;
-    const char* const q = procuraQuebra(p, fim, alto);
+    const char* const q = procuraQuebra(p, fim, altos_, alto);
     if (q != fim) {
         const auto n = static_cast<std::size_t>(q - p);
         if (colunas_ > 0) {
@@ -145,6 +162,13 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
             linhaInteira(p, n);
         }
         p = linhasInteiras(seguinte(q, fim), n, fim);
+        if (primeiroAlto_ != nullptr) {
+            // From the first line that holds a byte above 0x7F to the end of
+            // the last whole line, line ends included (a sequence they cut is
+            // no UTF-8), in one run: the lines before it are ASCII.
+            detectaLinha(primeiroAlto_, static_cast<std::size_t>(p - primeiroAlto_));
+            primeiroAlto_ = nullptr;
+        }
     }
     // The line goes on in the next block.
     trecho(p, static_cast<std::size_t>(fim - p));
@@ -158,22 +182,24 @@ std::string Varredura::termina() {
 void Varredura::detectaLinha(const char* p, std::size_t n) {
     detector_.alimenta(p, n);
     detector_.fimDeLinha();
+    if (!detector_.valido()) altos_ = 0;  // Windows-1252: nothing more to look at
 }
 
 const char* Varredura::linhasInteiras(const char* p, std::size_t n, const char* fim) {
     for (;;) {
-        while (mesmoComprimento(p, n, fim)) {
+        bool alto = false;
+        while (mesmoComprimento(p, n, fim, altos_, alto)) {
+            if (alto && primeiroAlto_ == nullptr) primeiroAlto_ = p;
             if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
             p = seguinte(p + n, fim);
         }
         std::size_t anterior = 0;
         do {
-            bool alto = false;
-            const char* const q = procuraQuebra(p, fim, alto);
+            const char* const q = procuraQuebra(p, fim, altos_, alto);
             if (q == fim) return p;
             anterior = n;
             n = static_cast<std::size_t>(q - p);
-            if (alto) detectaLinha(p, n);
+            if (alto && primeiroAlto_ == nullptr) primeiroAlto_ = p;
             if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
             p = seguinte(q, fim);
         } while (n != anterior);
@@ -224,7 +250,10 @@ void Varredura::linhaInteira(const char* p, std::size_t n) {
 
 void Varredura::trecho(const char* p, std::size_t n) {
     if (n == 0) return;
-    detector_.alimenta(p, n);
+    if (altos_ != 0) {
+        detector_.alimenta(p, n);
+        if (!detector_.valido()) altos_ = 0;
+    }
     std::size_t naChave = 0;  // bytes of this piece gathered in `chave_`
     if (colunas_ < kLarguraChave) {
         const std::size_t falta = kLarguraChave - colunas_;

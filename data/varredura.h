@@ -32,8 +32,9 @@ public:
     /// file's encoding and carried in Windows-1252, blanks trimmed, each
     /// control character (0 to 31, 127) turned into "?". The file is UTF-8
     /// when it is valid UTF-8 with a multi-byte sequence (`DetectorUtf8`);
-    /// only lines that hold a byte above 0x7F are looked at for it, as the
-    /// search for line ends finds those bytes too. The key reads alike in
+    /// only lines that hold a byte above 0x7F are looked at for it (the
+    /// search for line ends reads every byte anyway), and none once the file
+    /// cannot be UTF-8. The key reads alike in
     /// both encodings: its number ends at the first byte that is not ASCII.
     std::string termina();
 
@@ -41,7 +42,7 @@ private:
     /// Reads the lines from `p` that end before `fim`, `n` being the length
     /// of the line before, and returns the start of the line that goes on in
     /// the next block. Nearly every line of a fixed-column file is as long as
-    /// the one before it, and ASCII. Searching a line for its end cannot start before the
+    /// the one before it. Searching a line for its end cannot start before the
     /// end of the line before is found, so each line waits for the last; once
     /// two lines in a row had one length, the next line is taken to have it
     /// too, and that is checked by words that all depend on the line's start
@@ -68,7 +69,8 @@ private:
     /// anything else goes through the general reader.
     bool casa(const char* colunas, std::size_t n) const;
 
-    /// A line that holds a byte above 0x7F, for the encoding's detector.
+    /// Bytes that hold one above 0x7F, a line or lines with their ends, for
+    /// the encoding's detector.
     void detectaLinha(const char* p, std::size_t n);
 
     /// A line of `n` characters at `p` that lies whole in a block.
@@ -93,4 +95,10 @@ private:
     std::string resultado_;  // the last matching line, as read
     bool depoisDeCR_ = false;
     DetectorUtf8 detector_;
+    /// kAltos while the file may still be UTF-8, so that the lines that hold
+    /// a byte above 0x7F go to `detector_`; 0 once it cannot be.
+    std::uint64_t altos_ = 0x8080808080808080;
+    /// In the block being read, the first whole line that holds a byte above
+    /// 0x7F; the detector reads from it to the block's last whole line.
+    const char* primeiroAlto_ = nullptr;
 };

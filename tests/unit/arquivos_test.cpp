@@ -755,4 +755,43 @@ TEST_F(ArquivosTest, ArquivoAusentePeloAtalhoNomeiaOArquivoEditado) {
                                      etc.string());
 }
 
+TEST_F(ArquivosTest, UmByteForaDoUtf8EmQualquerLinhaDecide) {
+    // Lines of one length, read by the check of each line end where the line
+    // before had it, every one with a letter in UTF-8; one line breaks UTF-8
+    // (a Windows-1252 letter, a sequence cut by the line end, a lead byte at
+    // the end of a line), anywhere in the file and across the reads' blocks:
+    // the whole file is then Windows-1252, and the record shows its bytes.
+    auto linha = [](int codigo, const std::string& meio) {
+        char chave[8];
+        std::snprintf(chave, sizeof chave, "%05d ", codigo);
+        return chave + std::string("P\xC3\x83O ") + meio + " 1,00 0\r\n";
+    };
+    const struct {
+        const char* nome;
+        std::string meio;  // 4 bytes
+        bool utf8;
+    } quebras[] = {
+        {"UTF-8 valido", "\xC3\x89XY", true},
+        {"letra Windows-1252", "\xC9XYZ", false},
+        {"sequencia sem continuacao", "XYZ\xC3", false},
+        {"continuacao sozinha", "XY\x89Z", false},
+    };
+    for (const auto& q : quebras) {
+        for (const int onde : {0, 57, 199}) {
+            std::string arquivo;
+            for (int i = 0; i < 200; ++i) arquivo += linha(i, i == onde ? q.meio : "ABCD");
+            escreve("produto.txt", arquivo);
+            for (std::size_t b : {std::size_t{0}, std::size_t{64}, std::size_t{100}}) {
+                SCOPED_TRACE(std::string(q.nome) + ", line " + std::to_string(onde) + ", buffer " +
+                             std::to_string(b));
+                ArquivosDados dados(dir_, janela_);
+                if (b) dados.defineTamanhoBuffer(b);
+                EXPECT_EQ(dados.produtoGet(100),
+                          q.utf8 ? "P\xC3O ABCD 1,00 0" : "P\xC3\x83O ABCD 1,00 0");
+            }
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
 }  // namespace
