@@ -44,38 +44,56 @@ const char* passaAscii(const char* p, const char* fim) {
 void DetectorUtf8::alimenta(const char* dados, std::size_t tamanho) {
     const char* p = dados;
     const char* const fim = dados + tamanho;
-    while (valido_ && p < fim) {
-        if (falta_ == 0) {
+    // The state is kept in locals while the block is read.
+    int falta = falta_;
+    unsigned char menor = menor_;
+    unsigned char maior = maior_;
+    bool valido = valido_;
+    bool multibyte = multibyte_;
+    while (valido && p < fim) {
+        if (falta == 0) {
             p = passaAscii(p, fim);
             if (p == fim) break;
+            // Two bytes whole in the block, the usual letter with an accent.
+            const auto b = static_cast<unsigned char>(p[0]);
+            if (b >= 0xC2 && b <= 0xDF && fim - p >= 2 &&
+                (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+                p += 2;
+                multibyte = true;
+                continue;
+            }
         }
         const auto b = static_cast<unsigned char>(*p++);
-        if (falta_ > 0) {
-            if (b < menor_ || b > maior_) {
-                valido_ = false;
+        if (falta > 0) {
+            if (b < menor || b > maior) {
+                valido = false;
                 break;
             }
-            menor_ = 0x80;
-            maior_ = 0xBF;
-            if (--falta_ == 0) multibyte_ = true;
+            menor = 0x80;
+            maior = 0xBF;
+            if (--falta == 0) multibyte = true;
             continue;
         }
-        if (b < 0x80) continue;
         // The lead byte says how many continuation bytes follow and, for the
         // first of them, the range that keeps out overlong forms, surrogates
         // and code points above U+10FFFF.
         if (b >= 0xC2 && b <= 0xDF) {
-            falta_ = 1;
+            falta = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            falta_ = 2;
-            if (b == 0xE0) menor_ = 0xA0;
-            if (b == 0xED) maior_ = 0x9F;
+            falta = 2;
+            if (b == 0xE0) menor = 0xA0;
+            if (b == 0xED) maior = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            falta_ = 3;
-            if (b == 0xF0) menor_ = 0x90;
-            if (b == 0xF4) maior_ = 0x8F;
+            falta = 3;
+            if (b == 0xF0) menor = 0x90;
+            if (b == 0xF4) maior = 0x8F;
         } else {
-            valido_ = false;
+            valido = false;
         }
     }
+    falta_ = falta;
+    menor_ = menor;
+    maior_ = maior;
+    valido_ = valido;
+    multibyte_ = multibyte;
 }
