@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "common/codepage.h"
