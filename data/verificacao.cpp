@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -62,66 +63,96 @@ public:
     }
 
     void alimenta(const char* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = p[i];
+        const char* const fim = p + n;
+        while (p < fim) {
             if (depoisDeCR_) {
                 depoisDeCR_ = false;
-                if (c == '\n') continue;
+                if (*p == '\n') {
+                    ++p;
+                    continue;
+                }
             }
-            if (c == '\r' || c == '\n') {
-                depoisDeCR_ = c == '\r';
-                fechaLinha();
-                continue;
-            }
-            ++colunasBytes_;
-            if (linha_.size() <= Varredura::kLinhaMaxima) linha_.push_back(c);
+            const char* q = p;
+            while (q < fim && *q != '\r' && *q != '\n') ++q;
+            const auto pedaco = static_cast<std::size_t>(q - p);
+            colunasBytes_ += pedaco;
+            // Kept up to one byte past the longest record, to tell it is longer.
+            const std::size_t cabe =
+                Varredura::kLinhaMaxima + 1 - std::min(linha_.size(), Varredura::kLinhaMaxima + 1);
+            linha_.append(p, std::min(pedaco, cabe));
+            p = q;
+            if (p == fim) break;
+            depoisDeCR_ = *p == '\r';
+            ++p;
+            fechaLinha();
         }
     }
 
     void termina() {
         if (colunasBytes_ > 0) fechaLinha();
-        if (comTexto_ == 0) problema(0, "o arquivo n\xE3o tem nenhuma linha com texto");
+        if (comTexto_ == 0)
+            problema(0,
+                     [&] { return std::string("o arquivo n\xE3o tem nenhuma linha com texto"); });
         if (misturaUtf8_ != 0 && naoUtf8_ != 0) {
-            problema(0, "o arquivo mistura UTF-8 (linha " + num(misturaUtf8_) +
-                            ") com Windows-1252 (linha " + num(naoUtf8_) +
-                            "): \xE9 lido como Windows-1252 e as letras com acento em UTF-8 saem "
-                            "erradas; salve o arquivo todo numa codifica\xE7\xE3o s\xF3");
+            problema(0, [&] {
+                return std::string(
+                    "o arquivo mistura UTF-8 (linha " + num(misturaUtf8_) +
+                    ") com Windows-1252 (linha " + num(naoUtf8_) +
+                    "): \xE9 lido como Windows-1252 e as letras com acento em UTF-8 saem "
+                    "erradas; salve o arquivo todo numa codifica\xE7\xE3o s\xF3");
+            });
         }
     }
 
 private:
-    void problema(std::size_t linha, std::string oque) {
+    /// A problem of line `linha`; `oque` gives its text, asked only while
+    /// the problems kept are fewer than `kMaxProblemas`.
+    template <typename Texto>
+    void problema(std::size_t linha, Texto&& oque) {
         ++v_.total;
-        if (v_.problemas.size() < kMaxProblemas) v_.problemas.push_back({linha, std::move(oque)});
+        if (v_.problemas.size() < kMaxProblemas) v_.problemas.push_back({linha, oque()});
     }
 
     void fechaLinha() {
         ++numero_;
-        std::string bruta;
-        bruta.swap(linha_);
+        // The line is read from `linha_` in place, which keeps its room for
+        // the next one.
+        std::string& bruta = linha_;
         const std::size_t bytes = colunasBytes_;
         colunasBytes_ = 0;
+        fechaLinhaLida(bruta, bytes);
+        linha_.clear();
+    }
+
+    void fechaLinhaLida(std::string& bruta, std::size_t bytes) {
         if (numero_ == 1 && bruta.starts_with(kMarcaUtf8)) bruta.erase(0, kMarcaUtf8.size());
         if (bytes > Varredura::kLinhaMaxima) {
             ++comTexto_;
-            problema(numero_, "linha longa demais (mais de " + num(Varredura::kLinhaMaxima) +
-                                  " caracteres): nenhuma busca a l\xEA");
+            problema(numero_, [&] {
+                return std::string("linha longa demais (mais de " + num(Varredura::kLinhaMaxima) +
+                                   " caracteres): nenhuma busca a l\xEA");
+            });
             return;
         }
-        if (codificacao_ == Codificacao::cp1252) notaCodificacao(bruta);
-        std::string texto = bruta;
-        if (codificacao_ == Codificacao::utf8) {
-            texto = codepage::utf8ParaCp1252(bruta);
+        if (codificacao_ == Codificacao::cp1252) {
+            notaCodificacao(bruta);
+            verificaLinha(bruta);
+            return;
+        }
+        {
+            const std::string texto = codepage::utf8ParaCp1252(bruta);
             std::size_t antes = 0;
             std::size_t depois = 0;
             for (char c : bruta) antes += c == '?';
             for (char c : texto) depois += c == '?';
             if (depois > antes) {
-                problema(numero_,
-                         "caractere que o Windows-1252 n\xE3o tem: nos terminais sai \"?\"");
+                problema(numero_, [&] {
+                    return std::string(
+                        "caractere que o Windows-1252 n\xE3o tem: nos terminais sai \"?\"");
+                });
             }
+            verificaLinha(texto);
         }
-        verificaLinha(texto);
     }
 
     /// In a file read as Windows-1252: whether this line would be UTF-8,
@@ -140,9 +171,12 @@ private:
                     implausivel_ = true;
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "0x%02X", b);
-                    problema(numero_, std::string("o arquivo n\xE3o \xE9 texto em UTF-8 nem em "
-                                                  "Windows-1252 (o byte ") +
-                                          hex + " n\xE3o \xE9 letra em nenhum dos dois)");
+                    problema(numero_, [&] {
+                        return std::string(
+                            std::string("o arquivo n\xE3o \xE9 texto em UTF-8 nem em "
+                                        "Windows-1252 (o byte ") +
+                            hex + " n\xE3o \xE9 letra em nenhum dos dois)");
+                    });
                 }
                 return;
             }
@@ -159,59 +193,76 @@ private:
         for (std::size_t k = 0; k < n; ++k) {
             const auto b = static_cast<unsigned char>(t[k]);
             if (b == '\t' && k < fixas) {
-                problema(numero_, "tabula\xE7\xE3o na coluna " + num(k + 1) +
-                                      ": as colunas contam caracteres; use espa\xE7os");
+                problema(numero_, [&] {
+                    return std::string("tabula\xE7\xE3o na coluna " + num(k + 1) +
+                                       ": as colunas contam caracteres; use espa\xE7os");
+                });
                 break;
             }
             if (b < 0x20 || b == 0x7F) {
-                problema(numero_,
-                         "caractere de controle (c\xF3"
-                         "digo " +
-                             num(b) + ") na coluna " + num(k + 1) + ": sai \"?\" nos terminais");
+                problema(numero_, [&] {
+                    return std::string(
+                        "caractere de controle (c\xF3"
+                        "digo " +
+                        num(b) + ") na coluna " + num(k + 1) + ": sai \"?\" nos terminais");
+                });
                 break;
             }
         }
         verificaCodigo(t);
         if (tipo_ == TipoArquivo::usuarios) {
             if (n <= 6 || numero::apara(std::string_view(t).substr(6)).empty()) {
-                problema(numero_, "linha sem nome a partir da coluna 7: o operador n\xE3o entra");
+                problema(numero_, [&] {
+                    return std::string(
+                        "linha sem nome a partir da coluna 7: o operador n\xE3o entra");
+                });
             }
             return;
         }
         if (n < kColunaDescricao) {
-            problema(numero_,
-                     "linha sem descri\xE7\xE3o (a descri\xE7\xE3o come\xE7"
-                     "a na coluna 7): "
-                     "o produto n\xE3o \xE9 encontrado");
+            problema(numero_, [&] {
+                return std::string(
+                    "linha sem descri\xE7\xE3o (a descri\xE7\xE3o come\xE7"
+                    "a na coluna 7): "
+                    "o produto n\xE3o \xE9 encontrado");
+            });
             return;
         }
         if (t[kColunaDescricao - 1] == ' ') {
-            problema(numero_,
-                     "a descri\xE7\xE3o come\xE7"
-                     "a com um espa\xE7o na coluna 7: "
-                     "descri\xE7\xE3o, pre\xE7o e balan\xE7"
-                     "a saem das colunas erradas");
+            problema(numero_, [&] {
+                return std::string(
+                    "a descri\xE7\xE3o come\xE7"
+                    "a com um espa\xE7o na coluna 7: "
+                    "descri\xE7\xE3o, pre\xE7o e balan\xE7"
+                    "a saem das colunas erradas");
+            });
             return;
         }
         if (n < kColunaPreco) {
-            problema(numero_,
-                     "linha curta (" + num(n) +
-                         " caracteres): o pre\xE7o fica nas colunas 28 a 35 e a "
-                         "descri\xE7\xE3o \xE9 completada com espa\xE7os at\xE9 a coluna 26");
+            problema(numero_, [&] {
+                return std::string(
+                    "linha curta (" + num(n) +
+                    " caracteres): o pre\xE7o fica nas colunas 28 a 35 e a "
+                    "descri\xE7\xE3o \xE9 completada com espa\xE7os at\xE9 a coluna 26");
+            });
             return;
         }
         const std::string_view preco =
             std::string_view(t).substr(kColunaPreco - 1, kFimPreco - kColunaPreco + 1);
         if (preco.find_first_of("0123456789") == std::string_view::npos) {
-            problema(numero_, "o pre\xE7o (colunas 28 a 35) n\xE3o tem algarismo");
+            problema(numero_, [&] {
+                return std::string("o pre\xE7o (colunas 28 a 35) n\xE3o tem algarismo");
+            });
         }
         if (n >= kColunaPesar) {
             const char p = t[kColunaPesar - 1];
             if (p != '1' && p != '0' && p != ' ' && p != '\t') {
-                problema(numero_, std::string("a coluna 37 tem \"") + p +
-                                      "\": s\xF3 1 (pesado na balan\xE7"
-                                      "a), 0 ou espa\xE7o; "
-                                      "o produto \xE9 vendido por quantidade digitada");
+                problema(numero_, [&] {
+                    return std::string(std::string("a coluna 37 tem \"") + p +
+                                       "\": s\xF3 1 (pesado na balan\xE7"
+                                       "a), 0 ou espa\xE7o; "
+                                       "o produto \xE9 vendido por quantidade digitada");
+                });
             }
         }
     }
@@ -221,29 +272,35 @@ private:
         const bool algarismos =
             !chave.empty() && chave.find_first_not_of("0123456789") == std::string_view::npos;
         if (!algarismos) {
-            problema(numero_,
-                     "o c\xF3"
-                     "digo \"" +
-                         std::string(chave) +
-                         "\" (colunas 1 a 5) n\xE3o \xE9 um n\xFAmero inteiro de 0 a "
-                         "9999: nenhum terminal o digita");
+            problema(numero_, [&] {
+                return std::string(
+                    "o c\xF3"
+                    "digo \"" +
+                    std::string(chave) +
+                    "\" (colunas 1 a 5) n\xE3o \xE9 um n\xFAmero inteiro de 0 a "
+                    "9999: nenhum terminal o digita");
+            });
             return;
         }
         const int codigo = std::stoi(std::string(chave));
         if (codigo >= kCodigos) {
-            problema(numero_,
-                     "o c\xF3"
-                     "digo " +
-                         std::string(chave) + " passa de 9999: nenhum terminal o digita");
+            problema(numero_, [&] {
+                return std::string(
+                    "o c\xF3"
+                    "digo " +
+                    std::string(chave) + " passa de 9999: nenhum terminal o digita");
+            });
             return;
         }
         std::size_t& primeira = primeiraLinha_[static_cast<std::size_t>(codigo)];
         if (primeira != 0) {
-            problema(numero_,
-                     "o c\xF3"
-                     "digo " +
-                         num(static_cast<std::size_t>(codigo)) + " j\xE1 est\xE1 na linha " +
-                         num(primeira) + ": vale esta linha, a \xFAltima");
+            problema(numero_, [&] {
+                return std::string(
+                    "o c\xF3"
+                    "digo " +
+                    num(static_cast<std::size_t>(codigo)) + " j\xE1 est\xE1 na linha " +
+                    num(primeira) + ": vale esta linha, a \xFAltima");
+            });
             return;
         }
         primeira = numero_;
