@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/codepage.h"
 #include "data/arquivos.h"
 #include "interfaces/janela.h"
 
@@ -32,19 +33,27 @@ struct LogMudo : LogJanela {
 constexpr int kCodigos = 10'000;
 constexpr int kRepeticoes = 7;
 
+/// How the descriptions are written.
+enum class Acento : std::uint8_t {
+    nenhum,  ///< ASCII only: "PRODUTO"
+    cp1252,  ///< "PRODUTÓ", a byte for the letter with an accent
+    utf8,    ///< "PRODUTÓ" in UTF-8: two bytes for it, the columns the same
+};
+
 /// Writes `linhas` product lines of 37 characters plus CR LF, codes cycling
 /// through 0 to 9999. With `variando`, up to four trailing blanks of each
 /// description are dropped, so that the lengths change from line to line
 /// (33 to 37 characters) and every line end is searched for.
-void geraArquivo(const fs::path& caminho, int linhas, bool variando) {
+void geraArquivo(const fs::path& caminho, int linhas, bool variando,
+                 Acento acento = Acento::nenhum) {
     std::string texto;
     texto.reserve(static_cast<std::size_t>(linhas) * 39);
     char linha[64];
     for (int i = 0; i < linhas; ++i) {
         const int codigo = i % kCodigos;
         char descricao[32];
-        std::snprintf(descricao, sizeof descricao, "PRODUTO %05d %s", i % 100000,
-                      i % 3 ? "UN" : "KG");
+        std::snprintf(descricao, sizeof descricao, "PRODUT%s %05d %s",
+                      acento == Acento::nenhum ? "O" : "\xD3", i % 100000, i % 3 ? "UN" : "KG");
         char preco[16];
         std::snprintf(preco, sizeof preco, "%d,%02d", 1 + i % 500, i % 100);
         const int n = std::snprintf(linha, sizeof linha, "%05d %-20s %8s %c\r\n", codigo, descricao,
@@ -55,8 +64,9 @@ void geraArquivo(const fs::path& caminho, int linhas, bool variando) {
                linha[25 - brancos] == ' ') {
             ++brancos;
         }
-        texto.append(linha, 26 - brancos);
-        texto.append(linha + 26, static_cast<std::size_t>(n) - 26);
+        std::string l(linha, 26 - brancos);
+        l.append(linha + 26, static_cast<std::size_t>(n) - 26);
+        texto += acento == Acento::utf8 ? codepage::cp1252ParaUtf8(l) : l;
     }
     std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
     f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
@@ -75,7 +85,7 @@ double mediana(std::vector<double> v) {
 }
 
 /// Measures one file of `linhas` lines; false when something failed.
-bool medeArquivo(int linhas, bool variando) {
+bool medeArquivo(int linhas, bool variando, Acento acento = Acento::nenhum) {
     std::string modelo = (fs::temp_directory_path() / "busca_bench_XXXXXX").string();
     if (!mkdtemp(modelo.data())) {
         std::perror("mkdtemp");
@@ -83,8 +93,11 @@ bool medeArquivo(int linhas, bool variando) {
     }
     const fs::path dir = modelo;
     const fs::path arquivo = dir / "produto.txt";
-    geraArquivo(arquivo, linhas, variando);
-    std::printf("produto.txt: %d lines%s, %.1f MB\n", linhas, variando ? " of varying length" : "",
+    geraArquivo(arquivo, linhas, variando, acento);
+    const char* const acentos[] = {"", ", an accent each in Windows-1252",
+                                   ", an accent each in UTF-8"};
+    std::printf("produto.txt: %d lines%s%s, %.1f MB\n", linhas,
+                variando ? " of varying length" : "", acentos[static_cast<int>(acento)],
                 static_cast<double>(fs::file_size(arquivo)) / 1e6);
     const std::string comando = "cat '" + arquivo.string() + "' > /dev/null";
     int falhas = 0;
@@ -109,7 +122,7 @@ bool medeArquivo(int linhas, bool variando) {
     const double ausente = mede([&] { registro = dados.produtoGet(-1); });
 
     registro = dados.produtoGet(codigo);
-    std::printf("record for %d: \"%s\"\n", codigo, registro.c_str());
+    std::printf("record for %d: \"%s\"\n", codigo, codepage::cp1252ParaUtf8(registro).c_str());
     std::printf("cat > /dev/null:  %8.2f ms (one), %8.2f ms (median of %d)\n", catUma,
                 mediana(cats), kRepeticoes);
     std::printf("produtoGet:       %8.2f ms (one), %8.2f ms (median of %d)\n", buscaUma,
@@ -140,5 +153,12 @@ int main() {
     ok = medeArquivo(10'000, false) && ok;
     std::printf("\n");
     ok = medeArquivo(1'000'000, true) && ok;
+    // The same large file with a letter with an accent in every description:
+    // in Windows-1252, and saved in UTF-8 (a byte more a line), which is read
+    // by character.
+    std::printf("\n");
+    ok = medeArquivo(1'000'000, false, Acento::cp1252) && ok;
+    std::printf("\n");
+    ok = medeArquivo(1'000'000, false, Acento::utf8) && ok;
     return ok ? 0 : 1;
 }

@@ -37,8 +37,8 @@
 #include <thread>
 #include <vector>
 
-#include "interfaces/janela.h"
 #include "core/nucleo.h"
+#include "interfaces/janela.h"
 #include "net/qt/conjunto_sockets_qt.h"
 
 namespace fs = std::filesystem;

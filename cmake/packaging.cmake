@@ -27,8 +27,9 @@ on the terminal's printer. The operators and products are read from two
 text files in /etc/pdvhost, which the shop edits.
 .
 The package also holds pdvterm, a counter terminal simulator for trying the
-host without the hardware, and pdvcarga, which checks that a site's PC and
-network hold all the terminals at once.]=])
+host without the hardware, pdvcarga, which checks that a site's PC and
+network hold all the terminals at once, and pdvdados, which checks the two
+data files and writes them from a spreadsheet's CSV.]=])
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${PDV_PACOTE_REVISAO})
 set(CPACK_PACKAGE_CONTACT "${PDV_MANTENEDOR}")

@@ -8,7 +8,7 @@
 find_program(PDV_GZIP gzip REQUIRED)
 set(_pdv_man ${CMAKE_BINARY_DIR}/man)
 set(_pdv_paginas "")
-foreach(_pdv_programa IN ITEMS pdvhost pdvterm pdvcarga)
+foreach(_pdv_programa IN ITEMS pdvhost pdvterm pdvcarga pdvdados)
   if(NOT TARGET ${_pdv_programa})
     continue()
   endif()

@@ -93,4 +93,11 @@ std::string utf8ParaCp1252(std::string_view utf8) {
     return s;
 }
 
+void trocaControles(std::string& texto) {
+    for (char& c : texto) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+}
+
 }  // namespace codepage

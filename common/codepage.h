@@ -17,4 +17,9 @@ std::string cp1252ParaUtf8(std::string_view bytes);
 /// cannot hold, or a malformed UTF-8 sequence, becomes "?".
 std::string utf8ParaCp1252(std::string_view utf8);
 
+/// Turns each control character (0 to 31 and 127) of `texto` into "?", so that
+/// a text from a file is never sent to a terminal, a printer or the log as a
+/// control. Every other byte stays.
+void trocaControles(std::string& texto);
+
 }  // namespace codepage

@@ -73,6 +73,12 @@ std::string acertoAposTentativas(std::uint32_t erros, std::string_view endereco)
         .append(kAcertoFim);
 }
 
+std::string arquivoNaoEncontrado(std::string_view pasta) {
+    std::string s(kArquivoNaoEncontradoNaPasta);
+    s += pasta;
+    return s;
+}
+
 std::string motivoArquivo(int erro) {
     switch (erro) {
         case ENOENT:

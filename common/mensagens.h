@@ -128,6 +128,8 @@ inline constexpr std::string_view kDuracaoE = " e ";
 
 // --- Data files: the reason a file cannot be read ---------------------------
 
+inline constexpr std::string_view kArquivoNaoEncontradoNaPasta =
+    "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta ";
 inline constexpr std::string_view kArquivoNaoEncontrado =
     "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta do programa";
 inline constexpr std::string_view kArquivoCaminhoSemPasta =
@@ -181,5 +183,8 @@ std::string acertoAposTentativas(std::uint32_t erros, std::string_view endereco)
 /// Why a data file cannot be opened or read, from the system's error number;
 /// a number without a text of its own is given as it is.
 std::string motivoArquivo(int erro);
+/// "o arquivo não foi encontrado: ele deve ficar na pasta FOLDER", `pasta`
+/// being the folder of the file the shop edits, in Windows-1252.
+std::string arquivoNaoEncontrado(std::string_view pasta);
 
 }  // namespace mensagens

@@ -29,7 +29,7 @@ struct Nucleo {
           guarda(tabela, sockets, janela, cota),
           dialogo(tabela, tela, editor, arquivos, saida, guarda, std::move(regional)),
           espera(tabela, sockets, dialogo),
-          servidor(tabela, sockets, janela, janela, dialogo, guarda, cota) {}
+          servidor(tabela, sockets, janela, janela, dialogo, guarda, cota, arquivos) {}
 
     /// The bound on the sum of the log entries peers can cause; every kind
     /// of such entry asks it before it logs.

@@ -1,13 +1,12 @@
 #include "data/arquivos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -15,6 +14,9 @@
 #include "common/entrada_erro.h"
 #include "common/mensagens.h"
 #include "common/numero.h"
+#include "data/caminho_dados.h"
+#include "data/leitura.h"
+#include "data/verificacao.h"
 
 namespace {
 
@@ -36,18 +38,41 @@ struct LiberaBuffer {
     void operator()(char* p) const { ::operator delete[](p, kAlinhamentoBuffer); }
 };
 
-/// A file descriptor, closed when it goes.
-struct Descritor {
-    explicit Descritor(int d) : fd(d) {}
-    ~Descritor() {
-        if (fd >= 0) ::close(fd);
+/// The description of a failure to read the file the shop edits at `editado`.
+std::string motivoFalha(const std::filesystem::path& editado, int erro) {
+    if (erro != ENOENT) return mensagens::motivoArquivo(erro);
+    return mensagens::arquivoNaoEncontrado(
+        codepage::utf8ParaCp1252(editado.parent_path().string()));
+}
+
+/// The description of the entry for the problems `v` found: their count,
+/// then the first few, one a line.
+std::string descricaoProblemas(const Verificacao& v) {
+    std::string d = v.total == 1 ? "1 problema" : std::to_string(v.total) + " problemas";
+    std::size_t k = 0;
+    for (; k < v.problemas.size() && k < ArquivosDados::kProblemasNaEntrada; ++k) {
+        const Problema& p = v.problemas[k];
+        d += "\r\n";
+        if (p.linha > 0) d += "linha " + std::to_string(p.linha) + ": ";
+        d += p.oque;
     }
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-    const int fd;
-};
+    if (v.total > k) d += "\r\n(e mais " + std::to_string(v.total - k) + ")";
+    return d;
+}
 
 }  // namespace
+
+void ArquivosDados::verificaNoInicio() {
+    for (const char* nome : {"usuario.txt", "produto.txt"}) {
+        const std::filesystem::path caminho = diretorio_ / nome;
+        const Verificacao v = verificaArquivo(caminho, tipoPeloNome(caminho));
+        if (v.erro == 0 && v.total == 0) continue;
+        const std::filesystem::path editado = caminhoEditado(caminho);
+        log_.anexaLog(
+            entradaErroDe(kRotuloArquivo, codepage::utf8ParaCp1252(editado.string()),
+                          v.erro != 0 ? motivoFalha(editado, v.erro) : descricaoProblemas(v)));
+    }
+}
 
 std::string ArquivosDados::operadorGet(std::int16_t xidOperador) {
     return procura("usuario.txt", xidOperador);
@@ -74,43 +99,70 @@ std::string ArquivosDados::produtoGetPesar(std::string_view xstring) {
 std::string ArquivosDados::procura(const char* nomeArquivo, std::int16_t codigo) {
     leituraFalhou_ = false;
     const std::filesystem::path caminho = diretorio_ / nomeArquivo;
-    // Opening never waits (a named pipe with no writer would hold a blocking
-    // open forever), and a terminal device by that name does not become the
-    // program's controlling terminal.
-    const Descritor arquivo(::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (arquivo.fd < 0) return falha(caminho, errno);
-    struct stat estado{};
-    if (::fstat(arquivo.fd, &estado) != 0) return falha(caminho, errno);
-    if (!S_ISREG(estado.st_mode)) {
-        // A directory opens but holds no lines; a device or a pipe may never
-        // end (/dev/zero) or wait for a writer.
-        return falha(caminho, S_ISDIR(estado.st_mode) ? EISDIR : ENODEV);
-    }
+    const ArquivoLeitura arquivo(caminho);
+    if (arquivo.erro() != 0) return falha(caminho, arquivo.erro());
     // The file is read as long as it was when opened, so that one that grows
     // while it is read still ends the lookup; a small file gets a buffer of
     // its own size. The blocks are read straight into our own buffer.
-    auto falta = static_cast<std::uint64_t>(std::max<off_t>(estado.st_size, 0));
+    auto falta = arquivo.tamanho();
     const auto tamanho =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(falta, 1, tamanhoBuffer_));
     const std::unique_ptr<char[], LiberaBuffer> buffer(
         static_cast<char*>(::operator new[](tamanho, kAlinhamentoBuffer)));
 
+    // A byte-order mark is looked for without moving the file's offset, so
+    // the blocks are still read from a page boundary of the file.
+    std::size_t marca = 0;  // bytes of the mark still to pass over
+    char inicio[kMarcaUtf8.size()];
+    if (falta >= sizeof inicio &&
+        ::pread(arquivo.fd(), inicio, sizeof inicio, 0) == static_cast<ssize_t>(sizeof inicio) &&
+        std::string_view(inicio, sizeof inicio) == kMarcaUtf8) {
+        marca = sizeof inicio;
+    }
+
     Varredura varredura(codigo);
     while (falta > 0) {
         const auto pedidos = static_cast<std::size_t>(std::min<std::uint64_t>(falta, tamanho));
-        const ssize_t lidos = ::read(arquivo.fd, buffer.get(), pedidos);
+        const ssize_t lidos = ::read(arquivo.fd(), buffer.get(), pedidos);
         if (lidos < 0 && errno == EINTR) continue;
         if (lidos < 0) return falha(caminho, errno);
         if (lidos == 0) break;  // cut short since it was opened
-        varredura.alimenta(buffer.get(), static_cast<std::size_t>(lidos));
+        const auto n = static_cast<std::size_t>(lidos);
+        const std::size_t pula = std::min(marca, n);
+        marca -= pula;
+        varredura.alimenta(buffer.get() + pula, n - pula);
         falta -= static_cast<std::uint64_t>(lidos);
     }
+    // The mark alone does not make a file UTF-8; with it, a file that is not
+    // valid UTF-8 is read as Windows-1252 from its fourth byte on.
     return varredura.termina();
+}
+
+void ArquivosDados::tique() {
+    ++agora_;
+    for (LimiteErros& l : limites_) {
+        if (agora_ - l.desde >= kTiquesEntreErros && !l.omitiu) l.registradas = 0;
+    }
+}
+
+bool ArquivosDados::registraErro(std::size_t indice) {
+    LimiteErros& l = limites_[indice];
+    if (l.registradas < kErrosLivres || agora_ - l.desde >= kTiquesEntreErros) {
+        if (l.registradas < kErrosLivres) ++l.registradas;
+        l.desde = agora_;
+        l.omitiu = false;
+        return true;
+    }
+    l.omitiu = true;
+    return false;
 }
 
 std::string ArquivosDados::falha(const std::filesystem::path& caminho, int erro) {
     leituraFalhou_ = true;
-    log_.anexaLog(entradaErroDe(kRotuloArquivo, codepage::utf8ParaCp1252(caminho.string()),
-                                mensagens::motivoArquivo(erro)));
+    // The entry keeps its form: what was not logged is not counted in it.
+    if (!registraErro(caminho.filename() == "usuario.txt" ? 0 : 1)) return {};
+    const std::filesystem::path editado = caminhoEditado(caminho);
+    log_.anexaLog(entradaErroDe(kRotuloArquivo, codepage::utf8ParaCp1252(editado.string()),
+                                motivoFalha(editado, erro)));
     return {};
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/codificacao.h"
 #include "data/varredura.h"
 #include "interfaces/janela.h"
 
@@ -20,8 +21,21 @@
 /// Only a regular file is read (a directory, device, named pipe or socket by
 /// that name is refused, and opening never waits), and a line longer than
 /// `kLinhaMaxima` is no record: it is passed over without being kept.
+///
+/// A file that is valid UTF-8 and holds a multi-byte sequence is read by
+/// character (a byte-order mark at its start dropped) and its names and records
+/// carried on in Windows-1252; any other file is read as Windows-1252. That is
+/// told again at every lookup, as the file may have been saved anew.
 class ArquivosDados {
 public:
+    /// Error entries of one file that the log takes before the one a minute.
+    static constexpr std::uint32_t kErrosLivres = 3;
+    /// Ticks of the one-second timer between two error entries of one file
+    /// once its free ones are used.
+    static constexpr std::int64_t kTiquesEntreErros = 60;
+
+    /// Problems of one file that its entry at the start lists.
+    static constexpr std::size_t kProblemasNaEntrada = 5;
     /// Bytes read from the file at a time; a line may be longer than this.
     static constexpr std::size_t kTamanhoBuffer = std::size_t{256} * 1024;
     /// Characters of the longest line that can be a record (line end not
@@ -47,6 +61,17 @@ public:
     /// in the log): its empty answer then says nothing about the code.
     bool leituraFalhou() const { return leituraFalhou_; }
 
+    /// Checks both files once, as listening starts, and logs one entry for
+    /// each file that has a problem: the file the shop edits (where a link by
+    /// its name points), how many problems, and the first few lines with
+    /// what is wrong. A sound file adds nothing.
+    void verificaNoInicio();
+
+    /// One tick of the window's one-second timer: counts the minute of the
+    /// bound on error entries. A file that cannot be read is no wrong code,
+    /// so nothing slows the lookups that fail; each would add an entry.
+    void tique();
+
     /// Record positions 1 to 20, blanks trimmed.
     static std::string produtoGetDescricao(std::string_view xstring);
     /// Record positions 22 to 29, blanks trimmed.
@@ -60,8 +85,20 @@ private:
     /// marks the lookup as failed and answers its empty result.
     std::string falha(const std::filesystem::path& caminho, int erro);
 
+    /// The bound on one file's error entries: the first `kErrosLivres`, then
+    /// one a minute; a file with a minute of quiet starts afresh.
+    struct LimiteErros {
+        std::int64_t desde = 0;         ///< tick of the last entry logged
+        std::uint32_t registradas = 0;  ///< entries logged since it started afresh
+        bool omitiu = false;            ///< an entry was held back since the last one
+    };
+    /// Whether the error entry of file `indice` (0 operators, 1 products) is logged now.
+    bool registraErro(std::size_t indice);
+
     std::filesystem::path diretorio_;
     LogJanela& log_;
     std::size_t tamanhoBuffer_ = kTamanhoBuffer;
     bool leituraFalhou_ = false;
+    LimiteErros limites_[2];
+    std::int64_t agora_ = 0;
 };

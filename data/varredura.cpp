@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/codepage.h"
 #include "common/numero.h"
 
 namespace {
@@ -49,19 +50,29 @@ std::uint64_t abaixoDe0E(std::uint64_t w) { return (w - kUns * 0x0E) & ~w; }
 
 /// First CR or LF in [p, fim), or `fim` when there is none. Eight bytes are
 /// tested at a time for a byte below 0x0E, one test for both values; a byte
-/// so found that is neither CR nor LF is passed over.
-const char* procuraQuebra(const char* p, const char* fim) {
+/// so found that is neither CR nor LF is passed over. `alto` is set when a
+/// byte above 0x7F is among those read and `altos` is kAltos (0: not looked
+/// for); the word that holds the line end may also set it for a byte of the
+/// next line, which only costs a look at a line that did not need one.
+const char* procuraQuebra(const char* p, const char* fim, std::uint64_t altos, bool& alto) {
+    std::uint64_t vistos = 0;
     while (fim - p >= 8) {
-        const std::uint64_t marcas = abaixoDe0E(palavra(p)) & kAltos;
+        const std::uint64_t w = palavra(p);
+        vistos |= w;
+        const std::uint64_t marcas = abaixoDe0E(w) & kAltos;
         if (marcas == 0) {
             p += 8;
             continue;
         }
         p += static_cast<unsigned>(std::countr_zero(marcas)) / 8;
-        if (*p == kCR || *p == kLF) return p;
+        if (*p == kCR || *p == kLF) {
+            alto = (vistos & altos) != 0;
+            return p;
+        }
         ++p;
     }
-    while (p < fim && *p != kCR && *p != kLF) ++p;
+    while (p < fim && *p != kCR && *p != kLF) vistos |= static_cast<unsigned char>(*p++);
+    alto = (vistos & altos) != 0;
     return p;
 }
 
@@ -69,16 +80,51 @@ const char* procuraQuebra(const char* p, const char* fim) {
 /// (eight or more) characters long, as the line before it: no byte below
 /// 0x0E before p[n], and p[n] is CR or LF. The words tested depend on `p`
 /// and `n` only, not on one another, so they are read side by side; the last
-/// one ends at p[n - 1] and may overlap the one before.
-bool mesmoComprimento(const char* p, std::size_t n, const char* fim) {
+/// one ends at p[n - 1] and may overlap the one before. They are the line's
+/// bytes exactly, so `alto` tells whether one of them is above 0x7F (when
+/// `altos` is kAltos).
+bool mesmoComprimento(const char* p, std::size_t n, const char* fim, std::uint64_t altos,
+                      bool& alto) {
     if (n < 8 || static_cast<std::size_t>(fim - p) <= n) return false;
-    std::uint64_t marcas = abaixoDe0E(palavra(p + n - 8));
+    std::uint64_t w = palavra(p + n - 8);
+    std::uint64_t marcas = abaixoDe0E(w);
+    std::uint64_t vistos = w;
     std::size_t k = 0;
     for (; k + 16 < n; k += 16) {
-        marcas |= abaixoDe0E(palavra(p + k)) | abaixoDe0E(palavra(p + k + 8));
+        const std::uint64_t a = palavra(p + k);
+        const std::uint64_t b = palavra(p + k + 8);
+        marcas |= abaixoDe0E(a) | abaixoDe0E(b);
+        vistos |= a | b;
     }
-    if (k + 8 < n) marcas |= abaixoDe0E(palavra(p + k));
+    if (k + 8 < n) {
+        w = palavra(p + k);
+        marcas |= abaixoDe0E(w);
+        vistos |= w;
+    }
+    alto = (vistos & altos) != 0;
     return (marcas & kAltos) == 0 && (p[n] == kCR || p[n] == kLF);
+}
+
+/// Columns 7 on of `linha`, counted in characters of `c`, as Windows-1252
+/// bytes, blanks trimmed and control characters turned into "?".
+std::string restoDaLinha(std::string_view linha, Codificacao c) {
+    std::size_t inicio = kInicioResto;
+    if (c == Codificacao::utf8) {
+        // Past six characters: each is a lead byte and its continuation bytes.
+        std::size_t caracteres = 0;
+        for (inicio = 0; inicio < linha.size(); ++inicio) {
+            if ((static_cast<unsigned char>(linha[inicio]) & 0xC0) == 0x80) continue;
+            if (caracteres == kInicioResto) break;
+            ++caracteres;
+        }
+    }
+    if (inicio >= linha.size()) return {};
+    const std::string_view resto = linha.substr(inicio);
+    std::string texto =
+        c == Codificacao::utf8 ? codepage::utf8ParaCp1252(resto) : std::string(resto);
+    std::string campo(numero::apara(texto));
+    codepage::trocaControles(campo);
+    return campo;
 }
 
 }  // namespace
@@ -103,7 +149,8 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
     const char* p = dados;              // start of the current line
     if (depoisDeCR_ && *p == kLF) ++p;  // second half of a CR LF
     depoisDeCR_ = false;
-    const char* const q = procuraQuebra(p, fim);
+    bool alto = false;
+    const char* const q = procuraQuebra(p, fim, altos_, alto);
     if (q != fim) {
         const auto n = static_cast<std::size_t>(q - p);
         if (colunas_ > 0) {
@@ -111,9 +158,17 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
             trecho(p, n);
             fechaLinha();
         } else {
+            if (alto) detectaLinha(p, n);
             linhaInteira(p, n);
         }
         p = linhasInteiras(seguinte(q, fim), n, fim);
+        if (primeiroAlto_ != nullptr) {
+            // From the first line that holds a byte above 0x7F to the end of
+            // the last whole line, line ends included (a sequence they cut is
+            // no UTF-8), in one run: the lines before it are ASCII.
+            detectaLinha(primeiroAlto_, static_cast<std::size_t>(p - primeiroAlto_));
+            primeiroAlto_ = nullptr;
+        }
     }
     // The line goes on in the next block.
     trecho(p, static_cast<std::size_t>(fim - p));
@@ -121,21 +176,30 @@ void Varredura::alimenta(const char* dados, std::size_t tamanho) {
 
 std::string Varredura::termina() {
     if (colunas_ > 0) fechaLinha();
-    return std::move(resultado_);
+    return restoDaLinha(resultado_, detector_.codificacao());
+}
+
+void Varredura::detectaLinha(const char* p, std::size_t n) {
+    detector_.alimenta(p, n);
+    detector_.fimDeLinha();
+    if (!detector_.valido()) altos_ = 0;  // Windows-1252: nothing more to look at
 }
 
 const char* Varredura::linhasInteiras(const char* p, std::size_t n, const char* fim) {
     for (;;) {
-        while (mesmoComprimento(p, n, fim)) {
+        bool alto = false;
+        while (mesmoComprimento(p, n, fim, altos_, alto)) {
+            if (alto && primeiroAlto_ == nullptr) primeiroAlto_ = p;
             if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
             p = seguinte(p + n, fim);
         }
         std::size_t anterior = 0;
         do {
-            const char* const q = procuraQuebra(p, fim);
+            const char* const q = procuraQuebra(p, fim, altos_, alto);
             if (q == fim) return p;
             anterior = n;
             n = static_cast<std::size_t>(q - p);
+            if (alto && primeiroAlto_ == nullptr) primeiroAlto_ = p;
             if (!outroCodigo(p, n, fim)) linhaInteira(p, n);
             p = seguinte(q, fim);
         } while (n != anterior);
@@ -181,28 +245,31 @@ bool Varredura::casa(const char* colunas, std::size_t n) const {
 
 void Varredura::linhaInteira(const char* p, std::size_t n) {
     if (n > kLinhaMaxima || !casa(p, std::min(n, kLarguraChave))) return;
-    if (n > kInicioResto) {
-        resultado_.assign(numero::apara(std::string_view(p + kInicioResto, n - kInicioResto)));
-    } else {
-        resultado_.clear();
-    }
+    resultado_.assign(p, n);
 }
 
 void Varredura::trecho(const char* p, std::size_t n) {
     if (n == 0) return;
+    if (altos_ != 0) {
+        detector_.alimenta(p, n);
+        if (!detector_.valido()) altos_ = 0;
+    }
+    std::size_t naChave = 0;  // bytes of this piece gathered in `chave_`
     if (colunas_ < kLarguraChave) {
         const std::size_t falta = kLarguraChave - colunas_;
-        const std::size_t copia = n < falta ? n : falta;
-        std::memcpy(chave_ + colunas_, p, copia);
-        if (colunas_ + copia == kLarguraChave) decide(kLarguraChave);
+        naChave = n < falta ? n : falta;
+        std::memcpy(chave_ + colunas_, p, naChave);
+        if (colunas_ + naChave == kLarguraChave) {
+            decide(kLarguraChave);
+            if (estado_ == Estado::casa) resto_.assign(chave_, kLarguraChave);
+        }
     }
     if (colunas_ + n > kLinhaMaxima) {
         // Too long to be a record: nothing more of it is kept.
         estado_ = Estado::naoCasa;
         std::string().swap(resto_);
-    } else if (estado_ == Estado::casa && colunas_ + n > kInicioResto) {
-        const std::size_t pula = colunas_ < kInicioResto ? kInicioResto - colunas_ : 0;
-        resto_.append(p + pula, n - pula);
+    } else if (estado_ == Estado::casa) {
+        resto_.append(p + naChave, n - naChave);
     }
     colunas_ += n;
 }
@@ -212,8 +279,13 @@ void Varredura::decide(std::size_t tamanhoChave) {
 }
 
 void Varredura::fechaLinha() {
-    if (estado_ == Estado::indefinido) decide(colunas_);  // shorter than the key
-    if (estado_ == Estado::casa) resultado_.assign(numero::apara(resto_));
+    detector_.fimDeLinha();
+    if (estado_ == Estado::indefinido) {
+        // Shorter than the key: the line is what was gathered of it.
+        decide(colunas_);
+        if (estado_ == Estado::casa) resto_.assign(chave_, colunas_);
+    }
+    if (estado_ == Estado::casa) resultado_ = resto_;
     resto_.clear();
     colunas_ = 0;
     estado_ = Estado::indefinido;

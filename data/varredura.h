@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
-/// Scans the lines of a file, fed in blocks of any size, and keeps the rest
-/// (columns 7 on) of the last line whose key equals the code. Lines end at
+#include "data/codificacao.h"
+
+/// Scans the lines of a file, fed in blocks of any size, and keeps the last
+/// line whose key equals the code; its rest (columns 7 on) is the result. Lines end at
 /// CR LF, at a lone CR or at a lone LF; a CR LF split between two blocks is
 /// still one line end. A line that lies whole inside a block is read in
 /// place; only a line that crosses blocks is gathered piece by piece, and
@@ -25,7 +27,15 @@ public:
     void alimenta(const char* dados, std::size_t tamanho);
 
     /// End of the file: a last line without a line end still counts; a file
-    /// that ends with a line end has no empty line after it.
+    /// that ends with a line end has no empty line after it. The result is
+    /// columns 7 on of the last matching line, counted in characters of the
+    /// file's encoding and carried in Windows-1252, blanks trimmed, each
+    /// control character (0 to 31, 127) turned into "?". The file is UTF-8
+    /// when it is valid UTF-8 with a multi-byte sequence (`DetectorUtf8`);
+    /// only lines that hold a byte above 0x7F are looked at for it (the
+    /// search for line ends reads every byte anyway), and none once the file
+    /// cannot be UTF-8. The key reads alike in
+    /// both encodings: its number ends at the first byte that is not ASCII.
     std::string termina();
 
 private:
@@ -59,6 +69,10 @@ private:
     /// anything else goes through the general reader.
     bool casa(const char* colunas, std::size_t n) const;
 
+    /// Bytes that hold one above 0x7F, a line or lines with their ends, for
+    /// the encoding's detector.
+    void detectaLinha(const char* p, std::size_t n);
+
     /// A line of `n` characters at `p` that lies whole in a block.
     void linhaInteira(const char* p, std::size_t n);
 
@@ -77,7 +91,14 @@ private:
     char chave_[kLarguraChave] = {};
     std::size_t colunas_ = 0;  // characters of the gathered line so far
     Estado estado_ = Estado::indefinido;
-    std::string resto_;      // columns 7 on of the gathered line, while it matches
-    std::string resultado_;  // rest of the last matching line, trimmed
+    std::string resto_;      // the gathered line, while it matches
+    std::string resultado_;  // the last matching line, as read
     bool depoisDeCR_ = false;
+    DetectorUtf8 detector_;
+    /// kAltos while the file may still be UTF-8, so that the lines that hold
+    /// a byte above 0x7F go to `detector_`; 0 once it cannot be.
+    std::uint64_t altos_ = 0x8080808080808080;
+    /// In the block being read, the first whole line that holds a byte above
+    /// 0x7F; the detector reads from it to the block's last whole line.
+    const char* primeiroAlto_ = nullptr;
 };

@@ -93,6 +93,7 @@ void ServidorConexoes::btIniciar_Click() {
             return;
         }
         painel_.defineCaptionIniciar("Termina");
+        arquivos_.verificaNoInicio();
         return;
     }
     para();
@@ -298,6 +299,7 @@ void ServidorConexoes::Timer1_Timer() {
     // The pace of items: slots held back go on.
     ritmo_.tique();
     retomaRetidos();
+    arquivos_.tique();
     // The listener takes up again the requests that a failed accept left waiting.
     if (aceiteFalhando_) sockets_.retomaAceite(0);
     // A terminal held back after wrong operator codes whose Enter came during

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/cota_entradas.h"
+#include "data/arquivos.h"
 #include "interfaces/conjunto_sockets.h"
 #include "interfaces/janela.h"
 #include "net/limite_entradas.h"
@@ -42,13 +43,14 @@ public:
 
     ServidorConexoes(TabelaTerminais& tabela, ConjuntoSockets& sockets, PainelConexoes& painel,
                      LogJanela& log, DialogoVenda& dialogo, GuardaOperador& guarda,
-                     CotaEntradas& cota)
+                     CotaEntradas& cota, ArquivosDados& arquivos)
         : tabela_(tabela),
           sockets_(sockets),
           painel_(painel),
           log_(log),
           dialogo_(dialogo),
           guarda_(guarda),
+          arquivos_(arquivos),
           cota_(cota) {}
 
     /// Click on `btIniciar`: start listening on "Inicia", stop on "Termina".
@@ -112,6 +114,7 @@ private:
     LogJanela& log_;
     DialogoVenda& dialogo_;
     GuardaOperador& guarda_;
+    ArquivosDados& arquivos_;
     /// An accept failed and no terminal has been accepted since: the failure
     /// is logged once, however often the retries fail.
     bool aceiteFalhando_ = false;

@@ -15,7 +15,7 @@ set -euo pipefail
 pacotes=(
   git cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev libgl-dev fonts-liberation qt6-translations-l10n
-  libvterm-dev
+  libvterm-dev libcsv-dev
   putty-tools socat
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy

@@ -54,6 +54,9 @@ struct Host {
         : diretorio(criaDiretorio()), nucleo(janela, sockets, diretorio, std::move(regional)) {
         nucleo.servidor.btIniciar_Click();
         sockets.chamadas.clear();
+        // The check of the files at the start names product 300, whose price
+        // is blank on purpose; the tests look at what follows.
+        janela.anexos.clear();
     }
     ~Host() {
         std::error_code erro;
@@ -101,6 +104,14 @@ struct Host {
     }
 
     Terminal& terminal(int n) { return nucleo.tabela.terminais.at(static_cast<std::size_t>(n)); }
+
+    /// The entry the check of the files adds at each start: product 300 has
+    /// no price.
+    std::string entradaDoInicio() const {
+        return "\r\nERRO\r\nArquivo: " + diretorio.string() +
+               "/produto.txt\r\nDescri\xE7\xE3o: 1 problema\r\nlinha 5: o pre\xE7o (colunas 28 a "
+               "35) n\xE3o tem algarismo";
+    }
 
     /// Log appends since the last call.
     std::vector<std::string> tomaAnexos() {

@@ -1,8 +1,11 @@
 // The file lookups with any file contents, line ends and codes, and any read
-// buffer size, against a small reference: the whole file split into lines,
-// the last line of at most 4096 characters whose key (columns 1 to 5, blanks
-// trimmed) has the code as its leading-number value gives columns 7 on,
-// blanks trimmed; and the columns of a product record.
+// buffer size, against a small reference: the whole file (a UTF-8 byte-order
+// mark at its start dropped) split into lines, the last line of at most 4096
+// bytes whose key (columns 1 to 5, blanks trimmed) has the code as its
+// leading-number value gives columns 7 on, blanks trimmed, control characters
+// as "?"; in a file that is valid UTF-8 with a multi-byte sequence the
+// columns count characters and the result is its Windows-1252 form. And the
+// columns of a product record.
 //
 // Input: a byte that picks how the code is chosen and whether the file gets
 // a run of filler that makes a line about 4096 characters long, two bytes of
@@ -19,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/numero.h"
 #include "data/arquivos.h"
 #include "eventos.h"
@@ -60,11 +64,52 @@ std::vector<std::string_view> linhas(std::string_view arquivo) {
 
 double chave(std::string_view linha) { return numero::valor(apara(linha.substr(0, 5))); }
 
+/// Whether `s` is valid UTF-8 with a multi-byte sequence, decoding each
+/// character: no overlong form, surrogate or code point above U+10FFFF.
+bool ehUtf8(std::string_view s) {
+    bool multibyte = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (n == 0 || b >= 0xF8 || i + n > s.size()) return false;
+        std::uint32_t c = b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            c = (c << 6) | (d & 0x3F);
+        }
+        const std::uint32_t menor[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < menor[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        multibyte = true;
+        i += n;
+    }
+    return multibyte;
+}
+
 std::string referencia(std::string_view arquivo, std::int16_t codigo) {
+    if (arquivo.starts_with("\xEF\xBB\xBF")) arquivo.remove_prefix(3);
+    const bool utf8 = ehUtf8(arquivo);
     std::string resultado;
     for (std::string_view linha : linhas(arquivo)) {
         if (linha.size() > 4096 || chave(linha) != codigo) continue;
-        resultado = linha.size() > 6 ? apara(linha.substr(6)) : std::string();
+        std::size_t inicio = 6;
+        if (utf8) {
+            // Past six characters: lead bytes counted.
+            std::size_t caracteres = 0;
+            for (inicio = 0; inicio < linha.size(); ++inicio) {
+                if ((static_cast<unsigned char>(linha[inicio]) & 0xC0) == 0x80) continue;
+                if (caracteres++ == 6) break;
+            }
+        }
+        const std::string resto = inicio < linha.size() ? std::string(linha.substr(inicio)) : "";
+        resultado = apara(utf8 ? codepage::utf8ParaCp1252(resto) : resto);
+        for (char& c : resultado) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        }
     }
     return resultado;
 }

@@ -24,6 +24,7 @@ Execucao::Execucao(const std::filesystem::path& diretorio, Regional r)
     : nucleo_(janela_, sockets_, diretorio, r) {
     sockets_.tabela = &nucleo_.tabela;
     sockets_.tentativas = &tentativas_;
+    sockets_.usuarios = diretorio / "usuario.txt";
     janela_.tabela = &nucleo_.tabela;
     janela_.sockets = &sockets_;
     janela_.tentativas = &tentativas_;
@@ -381,7 +382,15 @@ void Execucao::joga(const Clique& c) {
             if (janela_.caption != "Termina" || !sockets_.sockets[0].escutando) {
                 viola("Inicia did not start listening");
             }
-            if (anexosNovos() != 0) viola("a listen that worked wrote to the log");
+            // Only the check of the two data files may write: an entry for
+            // each file that has a problem.
+            if (anexosNovos() > 2) viola("a listen that worked wrote more than the files' entries");
+            for (std::size_t k = janela_.anexos.size() - anexosNovos(); k < janela_.anexos.size();
+                 ++k) {
+                if (!comeca(janela_.anexos[k], std::string(kErro) + "Arquivo: ")) {
+                    viola("a listen that worked wrote to the log");
+                }
+            }
             conta("Inicia: listening");
         } else {
             if (janela_.caption != "Inicia") viola("a failed listen changed the caption");

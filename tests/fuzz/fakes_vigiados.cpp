@@ -3,6 +3,8 @@
 
 #include "fakes_vigiados.h"
 
+#include <unistd.h>
+
 #include <optional>
 
 #include "common/mensagens.h"
@@ -12,6 +14,15 @@
 #include "tests/common/registro_venda.h"
 
 namespace eventos {
+
+namespace {
+/// Whether the host can read `arquivo`: a regular file (a link followed)
+/// that may be read.
+bool legivel(const std::filesystem::path& arquivo) {
+    std::error_code erro;
+    return std::filesystem::is_regular_file(arquivo, erro) && ::access(arquivo.c_str(), R_OK) == 0;
+}
+}  // namespace
 
 void SocketsVigiados::indice(int n, int de, const char* oque) {
     if (n < de || n > TabelaTerminais::kMaxTerminais) {
@@ -85,15 +96,17 @@ void SocketsVigiados::envia(int n, std::string_view texto) {
     const std::size_t liga = texto.find(kLiga);
     const std::size_t desliga = texto.find(kDesliga);
     if (liga != std::string_view::npos || desliga != std::string_view::npos) {
-        // A frame goes whole, in one send: selector, MC 5, body, MC 4. The
-        // body is a data file's bytes unchanged, so it may hold anything,
-        // MC 4 too.
+        // A frame goes whole, in one send: selector, MC 5, body, MC 4. No
+        // control byte of a data file reaches the body, so the frame ends
+        // at its first MC 4, where the host ends it.
         if (liga != 6 || !comeca(texto, "\x1b[?24") || texto.size() < 6 + 2 * kLiga.size() ||
-            texto.substr(texto.size() - kDesliga.size()) != kDesliga) {
+            desliga != texto.size() - kDesliga.size()) {
             viola("a send that is not a whole frame: " + visivel(texto));
         }
     }
     contaEnvio(n, numeroEstado(tabela->terminais[static_cast<std::size_t>(n)].estado), texto);
+    // A lookup in an operator file that cannot be read is no wrong code.
+    if (texto == "NAO ENCONTRADO" && !legivel(usuarios)) tentativas->operadoresIlegiveis();
     if (const char* oque = tentativas->enviado(n, sockets[n].remoto, texto)) conta(oque);
     FakeSockets::envia(n, texto);
 }
@@ -149,9 +162,14 @@ void JanelaVigiada::confereErro(std::string_view resto) const {
     if (comeca(resto, kArquivo)) {
         const std::string_view r = resto.substr(kArquivo.size());
         for (const char* nome : {"usuario.txt", "produto.txt"}) {
-            if (comeca(r, (diretorio / nome).string() + "\r\nDescri\xE7\xE3o: ")) {
+            // The entry names the file the shop edits: where a link points.
+            std::filesystem::path caminho = diretorio / nome;
+            std::error_code erro;
+            if (std::filesystem::is_symlink(caminho, erro)) {
+                caminho = std::filesystem::read_symlink(caminho, erro);
+            }
+            if (comeca(r, caminho.string() + "\r\nDescri\xE7\xE3o: ")) {
                 conta(std::string("file error entry: ") + nome);
-                if (nome == std::string_view("usuario.txt")) tentativas->operadoresIlegiveis();
                 return;
             }
         }

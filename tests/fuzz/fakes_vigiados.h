@@ -25,6 +25,7 @@ class ModeloTentativas;
 struct SocketsVigiados : FakeSockets {
     TabelaTerminais* tabela = nullptr;
     ModeloTentativas* tentativas = nullptr;
+    std::filesystem::path usuarios;  // the operator file the host reads
     ResultadoSocket resultadoAccept;
     int escutas = 0;  // listen calls so far
 

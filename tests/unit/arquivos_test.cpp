@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/codepage.h"
 #include "tests/common/fakes.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +109,7 @@ const std::vector<CasoBusca> kCasosBusca = {
 
     // The result: trimmed of spaces only, bytes unchanged.
     {"brancos internos ficam", "00001   CAIXA  UM   \r\n", 1, "CAIXA  UM"},
-    {"tab fica", "00001 \tCAIXA UM\t \r\n", 1, "\tCAIXA UM\t"},
+    {"tab vira ?", "00001 \tCAIXA UM\t \r\n", 1, "?CAIXA UM?"},
     {"bytes nao ASCII", "00001 P\xC3O DE A\xC7UCAR\r\n", 1, "P\xC3O DE A\xC7UCAR"},
     {"texto depois da coluna 37", "00001 ARROZ TIPO 1 5KG        22,90 0 EXTRA\r\n", 1,
      "ARROZ TIPO 1 5KG        22,90 0 EXTRA"},
@@ -211,8 +212,11 @@ TEST_F(ArquivosTest, LinhasDeMesmoComprimentoEUmaDiferente) {
         for (const Linha& l : linhas) {
             arquivo += l.texto + l.fim;
             if (l.texto.size() >= 5) {
-                esperado[std::stoi(l.texto.substr(0, 5))] =
-                    l.texto.size() > 6 ? l.texto.substr(6) : "";
+                std::string resto = l.texto.size() > 6 ? l.texto.substr(6) : "";
+                for (char& b : resto) {
+                    if (static_cast<unsigned char>(b) < 0x20) b = '?';  // a control byte
+                }
+                esperado[std::stoi(l.texto.substr(0, 5))] = resto;
             }
         }
         escreve("produto.txt", arquivo);
@@ -361,14 +365,17 @@ TEST_F(ArquivosTest, SoArquivoComumELidoSemEsperar) {
         const char* nome;
         void (*cria)(const fs::path& caminho, const fs::path& outro);
         std::string descricao;  // empty: read
+        std::string nomeado;    // the file the entry names
     } casos[] = {
         {"FIFO with no writer",
          [](const fs::path& c, const fs::path&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); },
-         naoComum},
+         naoComum, caminho.string()},
         {"link to /dev/zero",
-         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/zero", c); }, naoComum},
+         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/zero", c); }, naoComum,
+         "/dev/zero"},
         {"link to /dev/null",
-         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/null", c); }, naoComum},
+         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/null", c); }, naoComum,
+         "/dev/null"},
         {"Unix socket",
          [](const fs::path& c, const fs::path&) {
              const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -380,15 +387,15 @@ TEST_F(ArquivosTest, SoArquivoComumELidoSemEsperar) {
              EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco), 0);
              ::close(s);
          },
-         naoComum},
+         naoComum, caminho.string()},
         {"directory", [](const fs::path& c, const fs::path&) { fs::create_directory(c); },
-         "\xE9 uma pasta, n\xE3o um arquivo"},
+         "\xE9 uma pasta, n\xE3o um arquivo", caminho.string()},
         {"link to a regular file",
          [](const fs::path& c, const fs::path& o) {
              std::ofstream(o, std::ios::binary) << "00001 PELO ATALHO\r\n";
              fs::create_symlink(o, c);
          },
-         ""},
+         "", ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -407,7 +414,7 @@ TEST_F(ArquivosTest, SoArquivoComumELidoSemEsperar) {
         EXPECT_TRUE(dados.leituraFalhou());
         EXPECT_EQ(dados.produtoGet(0), "");
         EXPECT_EQ(janela_.anexos,
-                  std::vector<std::string>(2, "\r\nERRO\r\nArquivo: " + caminho.string() +
+                  std::vector<std::string>(2, "\r\nERRO\r\nArquivo: " + c.nomeado +
                                                   "\r\nDescri\xE7\xE3o: " + c.descricao));
     }
 }
@@ -447,10 +454,12 @@ TEST_F(ArquivosTest, ArquivoAusenteDaVazioERegistraErro) {
     ASSERT_EQ(janela_.anexos.size(), 2u);
     EXPECT_EQ(janela_.anexos[0], "\r\nERRO\r\nArquivo: " + dir_.string() +
                                      "/produto.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
-                                     "encontrado: ele deve ficar na pasta do programa");
+                                     "encontrado: ele deve ficar na pasta " +
+                                     dir_.string());
     EXPECT_EQ(janela_.anexos[1], "\r\nERRO\r\nArquivo: " + dir_.string() +
                                      "/usuario.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
-                                     "encontrado: ele deve ficar na pasta do programa");
+                                     "encontrado: ele deve ficar na pasta " +
+                                     dir_.string());
 }
 
 TEST_F(ArquivosTest, CaminhoDoErroEmWindows1252) {
@@ -462,7 +471,8 @@ TEST_F(ArquivosTest, CaminhoDoErroEmWindows1252) {
     EXPECT_EQ(janela_.anexos[0],
               "\r\nERRO\r\nArquivo: " + dir_.string() +
                   "/Caixa S\xE3o/produto.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi encontrado: "
-                  "ele deve ficar na pasta do programa");
+                  "ele deve ficar na pasta " +
+                  dir_.string() + "/Caixa S\xE3o");
 }
 
 TEST_F(ArquivosTest, DiretorioComONomeDoArquivo) {
@@ -501,7 +511,7 @@ const std::vector<CasoColunas> kCasosColunas = {
     {"descricao toda em branco", "00009                         10,00 0", "10,00 0", "", ""},
     {"texto depois da coluna 37", "00010 ARROZ TIPO 1 5KG        22,90 0 EXTRA", "ARROZ TIPO 1 5KG",
      "22,90", "0"},
-    {"tab na descricao", "00011 \tCAFE                   12,00 0", "\tCAFE", "12,00", "0"},
+    {"tab na descricao", "00011 \tCAFE                   12,00 0", "?CAFE", "12,00", "0"},
     {"acentos", "00012 A\xC7UCAR CRISTAL 1KG       5,99 0", "A\xC7UCAR CRISTAL 1KG", "5,99", "0"},
 };
 
@@ -532,6 +542,256 @@ TEST(ArquivosColunas, LimitesDosCampos) {
     EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 "), "");
     EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 1234567890"), "0");
     EXPECT_EQ(ArquivosDados::produtoGetPesar(vinte + " 12345678 1 "), "1");
+}
+
+// The sample files, as the host's folder has them, in Windows-1252.
+const std::string kProdutosAmostra =
+    "00001 ARROZ TIPO 1 5KG        22,90 0\r\n"
+    "00002 QUEIJO PRATO            39,90 1\r\n"
+    "00101 LEITE INTEGRAL 1L        4,79 0\r\n"
+    "00103 CAF\xC9 TORRADO 500G       18,50 0\r\n"
+    "00205 P\xC3O FRANC\xCAS             14,90 1\r\n"
+    "00210 MA\xC7\xC3 GALA                9,98 1\r\n"
+    "00300 A\xC7\xDA"
+    "CAR CRISTAL 1KG       4,59 0\r\n";
+const std::string kUsuariosAmostra =
+    "00001 CAIXA UM\r\n01234 CAIXA DOIS\r\n04321 SUPERVIS\xC3O\r\n09999 GER\xCANCIA\r\n";
+
+TEST_F(ArquivosTest, AmostrasEmUtf8DaoOsMesmosRegistros) {
+    // Saved in UTF-8 (with and without a byte-order mark), the samples give
+    // the records they give in Windows-1252, read with every buffer size.
+    struct Forma {
+        const char* nome;
+        std::string prefixo;
+    };
+    const Forma formas[] = {{"UTF-8", ""}, {"UTF-8 com BOM", "\xEF\xBB\xBF"}};
+    const std::int16_t produtos[] = {1, 2, 101, 103, 205, 210, 300, 4};
+    const std::int16_t operadores[] = {1, 1234, 4321, 9999, 2};
+    for (const Forma& f : formas) {
+        for (std::size_t b : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+            SCOPED_TRACE(std::string(f.nome) + ", buffer " + std::to_string(b));
+            escreve("produto.txt", f.prefixo + codepage::cp1252ParaUtf8(kProdutosAmostra));
+            escreve("usuario.txt", f.prefixo + codepage::cp1252ParaUtf8(kUsuariosAmostra));
+            ArquivosDados utf8(dir_, janela_);
+            if (b) utf8.defineTamanhoBuffer(b);
+            std::map<int, std::string> lidos;
+            for (std::int16_t c : produtos) lidos[c] = utf8.produtoGet(c);
+            for (std::int16_t c : operadores) lidos[-c] = utf8.operadorGet(c);
+            escreve("produto.txt", kProdutosAmostra);
+            escreve("usuario.txt", kUsuariosAmostra);
+            ArquivosDados cp1252(dir_, janela_);
+            for (std::int16_t c : produtos) EXPECT_EQ(lidos[c], cp1252.produtoGet(c)) << c;
+            for (std::int16_t c : operadores) EXPECT_EQ(lidos[-c], cp1252.operadorGet(c)) << c;
+            EXPECT_EQ(lidos[205], "P\xC3O FRANC\xCAS             14,90 1");
+            EXPECT_EQ(ArquivosDados::produtoGetValor(lidos[205]), "14,90");
+            EXPECT_EQ(ArquivosDados::produtoGetPesar(lidos[205]), "1");
+            EXPECT_EQ(lidos[-4321], "SUPERVIS\xC3O");
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+TEST_F(ArquivosTest, CodificacaoDecididaPorArquivoACadaBusca) {
+    const struct {
+        const char* nome;
+        std::string arquivo;
+        std::int16_t codigo;
+        std::string esperado;
+    } casos[] = {
+        // Valid UTF-8 with a multi-byte sequence: read by character.
+        {"acento na chave conta um caractere",
+         "\xC3\x89"
+         "0001X P\xC3\x83O\r\n",
+         0, "P\xC3O"},
+        {"acento antes da coluna 7", "00001\xC3\x89P\xC3\x83O\r\n", 1, "P\xC3O"},
+        {"caractere fora do Windows-1252", "00001 CAF\xE2\x98\x95 \xF0\x9F\x8D\x9E\r\n", 1,
+         "CAF? ?"},
+        {"euro e aspas tipograficas", "00001 \xE2\x82\xAC \xE2\x80\x9CX\xE2\x80\x9D\r\n", 1,
+         "\x80 \x93X\x94"},
+        {"controle C1 vira ?",
+         "00001 A\xC2\x85"
+         "B\xC3\x89\r\n",
+         1, "A?B\xC9"},
+        {"BOM sem mais nada",
+         "\xEF\xBB\xBF"
+         "00001 UM\r\n",
+         1, "UM"},
+        // Anything else: Windows-1252, byte for byte.
+        {"ASCII", "00001 ARROZ\r\n", 1, "ARROZ"},
+        {"Windows-1252 com acentos", "00001 P\xC3O\r\n", 1, "P\xC3O"},
+        {"UTF-8 e um byte fora dele", "00001 P\xC3\x83O\r\n00002 A\xC7O\r\n", 1, "P\xC3\x83O"},
+        {"sequencia cortada no fim", "00001 P\xC3\x83O\r\n00002 \xC3", 1, "P\xC3\x83O"},
+        {"forma longa demais", "00001 P\xC3\x83O \xC0\xAF\r\n", 1, "P\xC3\x83O \xC0\xAF"},
+        {"surrogate", "00001 P\xC3\x83O \xED\xA0\x80\r\n", 1, "P\xC3\x83O \xED\xA0\x80"},
+        {"acima de U+10FFFF", "00001 P\xC3\x83O \xF4\x90\x80\x80\r\n", 1,
+         "P\xC3\x83O \xF4\x90\x80\x80"},
+        {"BOM e Windows-1252",
+         "\xEF\xBB\xBF"
+         "00001 P\xC3O\r\n",
+         1, "P\xC3O"},
+    };
+    for (const auto& c : casos) {
+        escreve("produto.txt", c.arquivo);
+        for (std::size_t b : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+            SCOPED_TRACE(std::string(c.nome) + ", buffer " + std::to_string(b));
+            ArquivosDados dados(dir_, janela_);
+            if (b) dados.defineTamanhoBuffer(b);
+            EXPECT_EQ(dados.produtoGet(c.codigo), c.esperado);
+        }
+    }
+    // The same host reads a file saved anew in the other encoding.
+    ArquivosDados dados(dir_, janela_);
+    escreve("produto.txt", "00001 P\xC3\x83O\r\n");
+    EXPECT_EQ(dados.produtoGet(1), "P\xC3O");
+    escreve("produto.txt", "00001 P\xC3O\r\n");
+    EXPECT_EQ(dados.produtoGet(1), "P\xC3O");
+    EXPECT_TRUE(janela_.anexos.empty());
+}
+
+/// Product line of code 1 with `descricao` (bytes) and `preco` in their columns.
+std::string linhaProduto(const std::string& descricao, const std::string& preco) {
+    std::string linha = "00001 " + descricao;
+    linha.resize(26, ' ');
+    linha += ' ' + std::string(8 - preco.size(), ' ') + preco + " 0";
+    return linha;
+}
+
+TEST_F(ArquivosTest, ControlesDoArquivoViramInterrogacao) {
+    // No control byte of a file reaches a terminal, a printer or the log as a
+    // control; every printable Windows-1252 byte stays as it is.
+    const struct {
+        const char* nome;
+        std::string linha;
+        std::string descricao;
+        std::string valor;
+    } casos[] = {
+        {"ESC [4i e ESC [2J", linhaProduto("A\x1b[4i\x1b[2JB", "9,90"), "A?[4i?[2JB", "9,90"},
+        {"NUL BEL DEL", linhaProduto(std::string("A\0B\aC\x7F", 6), "1,00"), "A?B?C?", "1,00"},
+        {"controle no preco",
+         linhaProduto("ARROZ",
+                      "\x1b"
+                      "9,90"),
+         "ARROZ", "?9,90"},
+        {"bytes altos ficam", linhaProduto("\xFF\x80\x9B\xA0\xE9", "1,00"), "\xFF\x80\x9B\xA0\xE9",
+         "1,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escreve("produto.txt", c.linha + "\r\n");
+        ArquivosDados dados(dir_, janela_);
+        const std::string registro = dados.produtoGet(1);
+        EXPECT_EQ(ArquivosDados::produtoGetDescricao(registro), c.descricao);
+        EXPECT_EQ(ArquivosDados::produtoGetValor(registro), c.valor);
+    }
+    escreve("usuario.txt", std::string("00001 CAIXA\x1b[2J\0UM\r\n", 19));
+    ArquivosDados dados(dir_, janela_);
+    EXPECT_EQ(dados.operadorGet(1), "CAIXA?[2J?UM");
+}
+
+TEST_F(ArquivosTest, ErrosDeArquivoLimitadosPorMinuto) {
+    // A lookup of a missing file fails as often as it is asked: the first
+    // three entries of each file are logged, then one a minute, each in the
+    // same form; a file quiet for a minute starts afresh.
+    ArquivosDados dados(dir_, janela_);
+    const std::string entradaProduto = "\r\nERRO\r\nArquivo: " + dir_.string() +
+                                       "/produto.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
+                                       "encontrado: ele deve ficar na pasta " +
+                                       dir_.string();
+    const std::string entradaUsuario = "\r\nERRO\r\nArquivo: " + dir_.string() +
+                                       "/usuario.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
+                                       "encontrado: ele deve ficar na pasta " +
+                                       dir_.string();
+    auto conta = [&](const std::string& entrada) {
+        std::size_t n = 0;
+        for (const auto& a : janela_.anexos) {
+            EXPECT_TRUE(a == entradaProduto || a == entradaUsuario) << a;
+            n += a == entrada;
+        }
+        return n;
+    };
+    for (int i = 0; i < 1000; ++i) dados.produtoGet(1);
+    EXPECT_EQ(conta(entradaProduto), 3u);
+    dados.operadorGet(1);  // the other file has its own count
+    EXPECT_EQ(conta(entradaUsuario), 1u);
+    for (int t = 0; t < 59; ++t) {
+        dados.tique();
+        dados.produtoGet(1);
+    }
+    EXPECT_EQ(conta(entradaProduto), 3u);
+    dados.tique();  // a minute after the last entry
+    for (int i = 0; i < 100; ++i) dados.produtoGet(1);
+    EXPECT_EQ(conta(entradaProduto), 4u);
+    EXPECT_TRUE(dados.leituraFalhou());
+    // Twenty seconds of a flood at every tick add nothing more.
+    for (int t = 0; t < 20; ++t) {
+        dados.tique();
+        for (int i = 0; i < 1000; ++i) dados.produtoGet(1);
+    }
+    EXPECT_EQ(conta(entradaProduto), 4u);
+    // Held-back entries keep the file at one a minute; after a minute with
+    // nothing held back it starts afresh with its three.
+    for (int t = 0; t < 121; ++t) dados.tique();
+    dados.produtoGet(1);
+    EXPECT_EQ(conta(entradaProduto), 5u);
+    for (int t = 0; t < 60; ++t) dados.tique();
+    for (int i = 0; i < 10; ++i) dados.produtoGet(1);
+    EXPECT_EQ(conta(entradaProduto), 8u);
+}
+
+TEST_F(ArquivosTest, ArquivoAusentePeloAtalhoNomeiaOArquivoEditado) {
+    // An installed host links its folder's files to /etc/pdvhost; the entry
+    // names the file the link points to, missing as it is, and its folder.
+    const fs::path etc = dir_ / "etc" / "pdvhost";
+    fs::create_directories(etc);
+    const fs::path programa = dir_ / "lib";
+    fs::create_directories(programa);
+    fs::create_symlink("../etc/pdvhost/usuario.txt", programa / "usuario.txt");
+    ArquivosDados dados(programa, janela_);
+    EXPECT_EQ(dados.operadorGet(1), "");
+    ASSERT_EQ(janela_.anexos.size(), 1u);
+    EXPECT_EQ(janela_.anexos[0], "\r\nERRO\r\nArquivo: " + etc.string() +
+                                     "/usuario.txt\r\nDescri\xE7\xE3o: o arquivo n\xE3o foi "
+                                     "encontrado: ele deve ficar na pasta " +
+                                     etc.string());
+}
+
+TEST_F(ArquivosTest, UmByteForaDoUtf8EmQualquerLinhaDecide) {
+    // Lines of one length, read by the check of each line end where the line
+    // before had it, every one with a letter in UTF-8; one line breaks UTF-8
+    // (a Windows-1252 letter, a sequence cut by the line end, a lead byte at
+    // the end of a line), anywhere in the file and across the reads' blocks:
+    // the whole file is then Windows-1252, and the record shows its bytes.
+    auto linha = [](int codigo, const std::string& meio) {
+        char chave[8];
+        std::snprintf(chave, sizeof chave, "%05d ", codigo);
+        return chave + std::string("P\xC3\x83O ") + meio + " 1,00 0\r\n";
+    };
+    const struct {
+        const char* nome;
+        std::string meio;  // 4 bytes
+        bool utf8;
+    } quebras[] = {
+        {"UTF-8 valido", "\xC3\x89XY", true},
+        {"letra Windows-1252", "\xC9XYZ", false},
+        {"sequencia sem continuacao", "XYZ\xC3", false},
+        {"continuacao sozinha", "XY\x89Z", false},
+    };
+    for (const auto& q : quebras) {
+        for (const int onde : {0, 57, 199}) {
+            std::string arquivo;
+            for (int i = 0; i < 200; ++i) arquivo += linha(i, i == onde ? q.meio : "ABCD");
+            escreve("produto.txt", arquivo);
+            for (std::size_t b : {std::size_t{0}, std::size_t{64}, std::size_t{100}}) {
+                SCOPED_TRACE(std::string(q.nome) + ", line " + std::to_string(onde) + ", buffer " +
+                             std::to_string(b));
+                ArquivosDados dados(dir_, janela_);
+                if (b) dados.defineTamanhoBuffer(b);
+                EXPECT_EQ(dados.produtoGet(100),
+                          q.utf8 ? "P\xC3O ABCD 1,00 0" : "P\xC3\x83O ABCD 1,00 0");
+            }
+        }
+    }
+    EXPECT_TRUE(janela_.anexos.empty());
 }
 
 }  // namespace

@@ -299,9 +299,12 @@ TEST(Dialogo, ArquivoDeOperadoresIlegivelNaoContaComoCodigoErrado) {
         const char* nome;
         bool pasta;
         std::string descricao;
+        int registradas;  // entries logged of the seven
     } faltas[] = {
-        {"missing", false, "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta do programa"},
-        {"a directory", true, "\xE9 uma pasta, n\xE3o um arquivo"},
+        {"missing", false,
+         "o arquivo n\xE3o foi encontrado: ele deve ficar na pasta " + h.diretorio.string(), 3},
+        // A minute later, while the failures go on: one a minute.
+        {"a directory", true, "\xE9 uma pasta, n\xE3o um arquivo", 1},
     };
     const int n = h.conecta("127.0.0.2");
     h.sockets.tomaEnviados(n);
@@ -309,12 +312,16 @@ TEST(Dialogo, ArquivoDeOperadoresIlegivelNaoContaComoCodigoErrado) {
         SCOPED_TRACE(f.nome);
         std::filesystem::remove_all(usuarios);
         if (f.pasta) std::filesystem::create_directory(usuarios);
+        // The file's entries are bounded: three, then one a minute.
         for (int k = 1; k <= 7; ++k) {
             SCOPED_TRACE("code " + std::to_string(k));
             confere(h, n,
-                    {{"1234", naoEncontrado, {entrada + f.descricao}},
+                    {{"1234", naoEncontrado,
+                      k <= f.registradas ? std::vector<std::string>{entrada + f.descricao}
+                                         : std::vector<std::string>{}},
                      {"\r", {"\x1b[H\x1b[J", "OPERADOR: "}}});
         }
+        for (int t = 0; t < 60; ++t) h.tique();
     }
     std::filesystem::remove_all(usuarios);
     std::ofstream(usuarios, std::ios::binary) << transcricao::kUsuarios;

@@ -55,7 +55,7 @@ TEST(Servidor, PortaPeloValorDoTexto) {
         EXPECT_EQ(h.sockets.chamadas,
                   (Linhas{"LocalPort 0 " + std::to_string(c.porta), "Listen 0"}));
         EXPECT_EQ(h.janela.caption, "Termina");
-        EXPECT_TRUE(h.tomaAnexos().empty());
+        EXPECT_EQ(h.tomaAnexos(), Linhas{h.entradaDoInicio()});  // the files checked
     }
 }
 
@@ -235,7 +235,7 @@ TEST(Servidor, ListenQueFalhaFicaEmIniciaEPodeTentarDeNovo) {
     h.nucleo.servidor.btIniciar_Click();
     EXPECT_EQ(h.sockets.chamadas, (Linhas{"LocalPort 0 1001", "Listen 0"}));
     EXPECT_EQ(h.janela.caption, "Termina");
-    EXPECT_TRUE(h.tomaAnexos().empty());
+    EXPECT_EQ(h.tomaAnexos(), Linhas{h.entradaDoInicio()});  // the files checked
 }
 
 TEST(Servidor, AceiteQueFalhaContinuaEscutandoEUmaSoEntrada) {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/lib/dados_loja.h"
 #include "tools/lib/opcoes.h"
 #include "tools/pdvcarga/adivinhacao.h"
 #include "tools/pdvcarga/carga.h"
@@ -61,7 +62,7 @@ int roda(Motor& motor, long progressoMs, Aprovado ok) {
 
 int principal(int argc, char** argv) {
     OpcoesCarga o;
-    o.dados = diretorioDoPrograma();
+    o.dados = diretorioDadosLoja(diretorioDoPrograma());
     if (const std::optional<int> saida = leOpcoesCarga(argc, argv, o)) return *saida;
     ConfigCarga& c = o.carga;
     std::string erro;
