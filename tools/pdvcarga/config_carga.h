@@ -63,6 +63,10 @@ struct ConfigCarga {
     std::map<std::string, ProdutoCarga> produtos;
     /// Port the host prints on; none when printing is off in the window.
     std::optional<Porta> impressao;
+    /// The print setting is not told: it is learnt from the first sale a
+    /// terminal closes (the printed lines that follow "VENDA FINALIZADA", or
+    /// none), and every later sale must agree with it.
+    bool aprendeImpressao = false;
     std::string peso = "01234";
     /// The host's thousands separator; empty: learnt from the first weight.
     std::string separadorMilhar;

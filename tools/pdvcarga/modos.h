@@ -24,7 +24,7 @@ struct ModoDescrito {
     /// kept and its largest value (the least is 1). No option for the
     /// guessing mode (null), which --guess with --beside N chooses.
     const char* opcao;
-    long ConfigHostil::* figura;
+    long ConfigHostil::*figura;
     long maximo;
     /// Its lines of the help.
     std::string_view ajuda;

@@ -58,7 +58,8 @@ answers were exact and none waited beyond --echo-limit-ms.
   --data-dir DIR         where the host's produto.txt lies, for the product
                          descriptions and prices (the tool's own directory)
   --print PORT           the host's print setting: off, serial0, serial1 or
-                         parallel (off)
+                         parallel (learnt from the first sale closed: the
+                         lines printed after it, or none)
   --weight DIGITS        what the scales answer (01234)
   --thousands-sep C      the host PC's thousands separator (learnt from the
                          first weight when not given)
@@ -229,6 +230,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
     ConfigCarga& c = o.carga;
     ConfigHostil& h = c.hostil;
     bool terminais = false, enderecos = false, inundacao = false, conhecido = false;
+    bool impressaoDada = false;
     // The hostile modes given, one at most, as their table has them.
     const std::span<const ModoDescrito> modos = modosHostis();
     std::vector<char> dados(modos.size(), 0);
@@ -256,7 +258,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                      o.dados = v;
                      return true;
                  }},
-                {"print", true, guardaImpressao(c.impressao)},
+                {"print", true, marca(impressaoDada, guardaImpressao(c.impressao))},
                 {"weight", true, guardaTexto(c.peso)},
                 {"thousands-sep", true, guardaTexto(c.separadorMilhar)},
                 {"scale-delay", true, guardaNumero(c.atrasoBalancaMs)},
@@ -302,6 +304,8 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                                 }});
     }
     if (const std::optional<int> saida = leLinhaDeComando(argc, argv, linha)) return saida;
+    // Not told: the run learns it from the first sale closed.
+    c.aprendeImpressao = !impressaoDada;
     int escolhidos = static_cast<int>(c.adivinha) + static_cast<int>(inundacao);
     for (const char d : dados) escolhidos += d;
     if (escolhidos > 1) return recusa(umModo());
