@@ -9,6 +9,7 @@
 // does not judge.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -173,6 +174,59 @@ TEST(CargaHostil, EnchenteDeBuscasTodaRespondida) {
     EXPECT_NE(texto.find("\n  lookups         13107 sent, 13107 answered in "), std::string::npos)
         << texto;
     EXPECT_TRUE(passouOModo(texto)) << texto;
+}
+
+TEST(CargaHostil, BuscasColadasPorVariosTerminaisTodasRespondidas) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Colagens;
+        c.hostil.coladores = 4;
+        c.hostil.buscasKb = 16;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    confereBalcao(*carga, h.janela.textoLog());
+    // 16 KB of "9999x" each: 3276 lookups a terminal, every one answered
+    // byte for byte and in order, to each of the four.
+    EXPECT_EQ(r.buscasEnviadas, 4u * 3276);
+    EXPECT_EQ(r.buscasRespondidas, 4u * 3276);
+    EXPECT_EQ(r.coladoresRespondidos, 4u);
+    EXPECT_EQ(r.fimEnxurrada, FimEnxurrada::Respondida);
+    EXPECT_EQ(vezes(h.janela.textoLog(), "\r\nERRO\r\n"), 0);
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(texto.find("\n  lookups         13104 sent, 13104 answered; 4 of 4 terminals got "
+                         "every answer in "),
+              std::string::npos)
+        << texto;
+    // The quiet counter's answer times are the report's, not the test's.
+    EXPECT_NE(texto.find("\n  counters beside "), std::string::npos) << texto;
+    EXPECT_TRUE(passouOModo(texto)) << texto;
+}
+
+TEST(CargaHostil, EnchenteDeVendasContaOsRegistrosELeAMemoriaDoHost) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Vendas;
+        c.hostil.vendasS = 2;
+        // The window runs in this process: its memory is this process's.
+        c.hostil.pidHost = static_cast<long>(getpid());
+        c.terminais = 4;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    const std::string log = h.janela.textoLog();
+    confereBalcao(*carga, log);
+    // Every sale closed during the flood is a record of the log.
+    EXPECT_GT(r.vendasEnchente, 0u);
+    EXPECT_LE(r.vendasEnchente, carga->resumo().vendas);
+    EXPECT_EQ(r.semRss, "");
+    EXPECT_GT(r.rssAntesKb, 0);
+    EXPECT_GT(r.rssDepoisKb, 0);
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(
+        texto.find("\n  sale flood      " + std::to_string(r.vendasEnchente) + " records in 2 s: "),
+        std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("\n  the host's RSS  "), std::string::npos) << texto;
+    EXPECT_TRUE(temLinha(texto, "result: passed")) << texto;
 }
 
 TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {

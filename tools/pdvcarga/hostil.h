@@ -42,7 +42,8 @@ struct ResumoHostil {
     // Lookup flood; its end and the scale flood's is `fimEnxurrada`.
     std::uint64_t buscasEnviadas = 0;
     std::uint64_t buscasRespondidas = 0;
-    double buscasS = 0;  ///< from the first byte written to the last answer
+    std::uint64_t coladoresRespondidos = 0;  ///< pasting terminals that got every answer
+    double buscasS = 0;                      ///< from the first byte written to the last answer
 
     // Scale flood.
     std::uint64_t bytesBalanca = 0;           ///< digits written after the STX
@@ -51,6 +52,13 @@ struct ResumoHostil {
     std::uint64_t outrosBytes = 0;            ///< other bytes the host sent before the sale closed
     FimEnxurrada fimEnxurrada = FimEnxurrada::Aberta;
     double fechamentoS = 0;  ///< from the ETX to "VENDA FINALIZADA"
+
+    // Sale flood: the sales the counters closed while it ran, and the host's
+    // resident memory before and after (0 when not read, and why).
+    std::uint64_t vendasEnchente = 0;
+    long rssAntesKb = 0;
+    long rssDepoisKb = 0;
+    std::string semRss = {};
 
     /// The guessing run's own report and verdict, once it is over.
     std::string textoAdivinhacao = {};

@@ -24,7 +24,7 @@ struct ModoDescrito {
     /// kept and its largest value (the least is 1). No option for the
     /// guessing mode (null), which --guess with --beside N chooses.
     const char* opcao;
-    long ConfigHostil::*figura;
+    long ConfigHostil::* figura;
     long maximo;
     /// Its lines of the help.
     std::string_view ajuda;
@@ -47,6 +47,9 @@ struct ModoDescrito {
     /// report's verdict instead, once it has one.
     std::string_view reprovado;
     bool relatoProprio;
+    /// The counters beside are the mode's own flood: how long they waited
+    /// is reported, not judged against --echo-limit-ms.
+    bool ecoLivre;
 };
 
 /// Every hostile mode, in the order of the help.

@@ -101,6 +101,8 @@ constexpr std::string_view kAjudaFim =
   --hostile-addresses K  addresses of the reset flood (4)
   --echo-limit-ms MS     the longest answer a counter beside a hostile mode
                          may wait for (200)
+  --host-pid PID         the host's process, when it runs on this PC: the sale
+                         flood reads its memory from /proc (none)
   --progress-ms MS       progress line interval (1000; 0 for none)
   -h, --help             this text
 )";
@@ -288,6 +290,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                 {"hostile-from", true, guardaTexto(h.primeiroEndereco)},
                 {"hostile-addresses", true, guardaNumeroEntre(h.enderecos, 1, 4096)},
                 {"echo-limit-ms", true, guardaNumero(h.limiteEcoMs)},
+                {"host-pid", true, guardaNumeroEntre(h.pidHost, 1, kSemLimite)},
                 {"progress-ms", true, guardaNumero(o.progressoMs)},
             },
         .valorRecusado =

@@ -283,7 +283,11 @@ void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entreg
                 }
             }
         }
-        if (!ok && aprendendo_ && e.tipo == Etapa::Tipo::Seguinte) ok = aprendeImpressao(e, veio);
+        // The printed lines begin where the next prompt was expected: they
+        // are a step of their own now, and the byte is theirs.
+        if (!ok && aprendendo_ && e.tipo == Etapa::Tipo::Seguinte && aprendeImpressao(veio)) {
+            continue;
+        }
         if (!ok && esperado == kPortaDesconhecida) {
             const std::optional<Porta> p = portaDoSeletor(veio);
             ImpressaoDoHost& imp = carga_.impressao();
@@ -292,8 +296,7 @@ void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entreg
                 // The port is learnt: the rest of the answer is that port's.
                 imp = {.conhecida = true, .porta = p};
                 e.esperado =
-                    linhasImpressas(fechada_.descricao, fechada_.valor, fechada_.quantidade, p) +
-                    e.esperado.substr(e.esperado.find("\x1b[H"));
+                    linhasImpressas(fechada_.descricao, fechada_.valor, fechada_.quantidade, p);
             }
         }
         if (!ok) {
@@ -316,7 +319,7 @@ void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entreg
     }
 }
 
-bool Vendedor::aprendeImpressao(Etapa& e, char veio) {
+bool Vendedor::aprendeImpressao(char veio) {
     // The printed lines begin ESC "[?": after ESC "[" a screen answer has "H".
     const std::string linhas =
         linhasImpressas(fechada_.descricao, fechada_.valor, fechada_.quantidade, std::nullopt);
@@ -324,10 +327,19 @@ bool Vendedor::aprendeImpressao(Etapa& e, char veio) {
     const ImpressaoDoHost& imp = carga_.impressao();
     if (imp.conhecida && !imp.porta) return false;  // the host was seen not to print
     aprendendo_ = false;
-    std::string esperado = imp.conhecida ? linhasImpressas(fechada_.descricao, fechada_.valor,
-                                                           fechada_.quantidade, imp.porta)
-                                         : linhas;
-    e.esperado = esperado + e.esperado;
+    // The lines come unasked, before the key after "VENDA FINALIZADA" goes;
+    // their first two bytes have come.
+    Etapa impressas = fila_.front();
+    impressas.tipo = Etapa::Tipo::Conexao;
+    impressas.tecla.clear();
+    impressas.esperado = imp.conhecida ? linhasImpressas(fechada_.descricao, fechada_.valor,
+                                                         fechada_.quantidade, imp.porta)
+                                       : linhas;
+    impressas.nome = "sale " + std::to_string(vendas_) + ", printed lines";
+    impressas.aceitaLixo = false;
+    fila_.push_front(std::move(impressas));
+    enviada_ = true;
+    enviadaEm_ = carga_.agora();
     return true;
 }
 

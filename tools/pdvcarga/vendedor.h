@@ -45,10 +45,10 @@ private:
                 Instante agora) override;
     void completa(Instante agora);
     /// At the key after "VENDA FINALIZADA" of a sale closed while the print
-    /// setting was not known: byte `veio` where `e` expected its own answer
-    /// begins the printed lines instead; `e` then expects them first. False
-    /// when it does not.
-    bool aprendeImpressao(Etapa& e, char veio);
+    /// setting was not known: byte `veio`, where the next prompt was
+    /// expected, begins the printed lines instead; they become the step in
+    /// front. False when it does not.
+    bool aprendeImpressao(char veio);
     void fechadaPeloHost(Instante agora) override;
     bool recusada(Instante agora) override;
     void aoFechar() override;
