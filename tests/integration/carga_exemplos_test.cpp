@@ -133,9 +133,12 @@ TEST(CargaExemplos, CadaExemploDaPaginaRodaComoImpressoComImpressaoLigadaOuNao) 
     ASSERT_GE(todos.size(), 6u);
     int rodados = 0;
     for (const std::string& comando : todos) {
-        // Another PC's network, or a port the reader gives.
+        // Another PC's network, or a port the reader gives; and the places
+        // held, whose terminal gets back in after the host's minute (its
+        // mode's test runs it for a few seconds).
         if (comando.find("--host ") != std::string::npos ||
-            comando.find("PORT") != std::string::npos) {
+            comando.find("PORT") != std::string::npos ||
+            comando.find("--hold ") != std::string::npos) {
             continue;
         }
         // The host keeps a guessing address's wrong codes as long as the

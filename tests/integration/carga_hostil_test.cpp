@@ -176,6 +176,41 @@ TEST(CargaHostil, EnchenteDeBuscasTodaRespondida) {
     EXPECT_TRUE(passouOModo(texto)) << texto;
 }
 
+// Within a few seconds no host gives the known terminal a place: a holder
+// has a minute to log in first. What holds then on any host: the terminal
+// logged in and hung up, the holders took every place left (the counter
+// has one), and the terminal, back, was refused without a byte each time
+// until the run's bound, which the report tells.
+TEST(CargaHostil, LugaresSeguradosSemLoginEOTerminalQueVoltaEspera) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Retencao;
+        c.hostil.seguradores = 31;
+        c.duracaoMs = 3000;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    const std::string log = h.janela.textoLog();
+    EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+    EXPECT_TRUE(r.comecou);
+    EXPECT_TRUE(r.voltaLogou) << carga->textoResumo();
+    EXPECT_EQ(r.tomadas, 31u) << carga->textoResumo();
+    EXPECT_EQ(r.semResposta, 0u);
+    EXPECT_EQ(r.divergentes, 0u);
+    EXPECT_EQ(r.tiradosDoLugar, 0u);
+    EXPECT_FALSE(r.novoEntrou);
+    EXPECT_GE(r.tentativasNovo, 2);
+    EXPECT_EQ(vezes(log, kRegistro), static_cast<int>(carga->resumo().vendas));
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(texto.find("\n  holders         31: 31 prompts taken, "), std::string::npos) << texto;
+    EXPECT_NE(texto.find("\n  known terminal  127.0.3.32 logged in and hung up; kept out "),
+              std::string::npos)
+        << texto;
+    EXPECT_TRUE(temLinha(texto,
+                         "result: NOT passed: the terminal that had logged in did not get "
+                         "its prompt back"))
+        << texto;
+}
+
 TEST(CargaHostil, BuscasColadasPorVariosTerminaisTodasRespondidas) {
     apoio::Host h;
     const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {

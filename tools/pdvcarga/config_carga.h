@@ -28,6 +28,7 @@ enum class ModoHostil : std::uint8_t {
     Adivinhacao,  ///< guessers type operator codes (see `Adivinhacao`)
     Colagens,     ///< many logged-in terminals paste "9999x" over and over, each in one write
     Vendas,       ///< the counters beside sell as fast as the host lets them, for a time
+    Retencao,     ///< connections hold places without logging in; a known terminal comes back
 };
 
 /// What a hostile run is told. Each mode is bounded in count by its own
@@ -37,12 +38,13 @@ struct ConfigHostil {
     /// The first address of the hostile side; the others follow it. The
     /// counters beside it have addresses of their own.
     std::string primeiroEndereco = "127.0.3.1";
-    long lugares = 40;    ///< addresses that take a place and hang up
-    long resets = 200;    ///< connections reset in all
-    long enderecos = 4;   ///< addresses the resets come from, in turn
-    long buscasKb = 64;   ///< kilobytes of "9999x" the lookup flood writes
-    long coladores = 31;  ///< terminals that paste lookups, `buscasKb` each
-    long vendasS = 10;    ///< seconds the sale flood lasts
+    long lugares = 40;      ///< addresses that take a place and hang up
+    long resets = 200;      ///< connections reset in all
+    long enderecos = 4;     ///< addresses the resets come from, in turn
+    long buscasKb = 64;     ///< kilobytes of "9999x" the lookup flood writes
+    long coladores = 31;    ///< terminals that paste lookups, `buscasKb` each
+    long vendasS = 10;      ///< seconds the sale flood lasts
+    long seguradores = 31;  ///< connections that hold a place without logging in
     /// The host's process, when it runs on this PC: its memory is read from
     /// /proc before and after the sale flood. 0: not known.
     long pidHost = 0;

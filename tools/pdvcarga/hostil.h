@@ -53,6 +53,12 @@ struct ResumoHostil {
     FimEnxurrada fimEnxurrada = FimEnxurrada::Aberta;
     double fechamentoS = 0;  ///< from the ETX to "VENDA FINALIZADA"
 
+    // Places held without a login: holders the host closed after they had a
+    // place, and how long the known terminal waited for its prompt.
+    std::uint64_t tiradosDoLugar = 0;
+    bool voltaLogou = false;  ///< the known terminal logged in before the holders came
+    double esperaVoltaS = 0;  ///< from its first try to its prompt, or until the end
+
     // Sale flood: the sales the counters closed while it ran, and the host's
     // resident memory before and after (0 when not read, and why).
     std::uint64_t vendasEnchente = 0;

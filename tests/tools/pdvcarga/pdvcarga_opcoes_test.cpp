@@ -168,6 +168,9 @@ std::string modo(const OpcoesCarga& o) {
         case ModoHostil::Colagens:
             r = "paste " + std::to_string(h.coladores) + " terminals";
             break;
+        case ModoHostil::Retencao:
+            r = "hold " + std::to_string(h.seguradores);
+            break;
         case ModoHostil::Vendas:
             r = "sales " + std::to_string(h.vendasS) + " s, host pid " + std::to_string(h.pidHost);
             break;
@@ -205,6 +208,7 @@ TEST(Opcoes, PdvcargaModoHostilTemEnderecosProprios) {
         {{"--lookup-flood", "64", "--beside-from", "127.0.0.7"}, "lookups 64 KB, 1 from 127.0.0.7"},
         {{"--scale-flood", "1024"}, "scale 1024 MB, 1 from 127.0.2.1"},
         {{"--paste-flood", "31"}, "paste 31 terminals, 1 from 127.0.2.1"},
+        {{"--hold", "31"}, "hold 31, 1 from 127.0.2.1"},
         {{"--sale-flood", "5", "--beside", "8", "--host-pid", "4321"},
          "sales 5 s, host pid 4321, 8 from 127.0.2.1"},
         {{"--scale-flood", "1", "--scale-flood", "2"}, "scale 2 MB, 1 from 127.0.2.1"},
@@ -224,8 +228,8 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
         "pdvcarga: beside a hostile mode the counters are --beside N and --beside-from ADDR, "
         "not --terminals, --bind-from and --bind\n";
     const std::string kUmModo =
-        "pdvcarga: choose one of --guess, --grab, --reset-flood, --lookup-flood, --paste-flood, "
-        "--scale-flood, --sale-flood and --flood\n";
+        "pdvcarga: choose one of --guess, --grab, --reset-flood, --hold, --lookup-flood, "
+        "--paste-flood, --scale-flood, --sale-flood and --flood\n";
     const std::vector<Recusa> casos = {
         {{"--terminals", "0"}, "pdvcarga: bad value \"0\" for --terminals\n" + tente},
         {{"--terminals", "4097"}, "pdvcarga: bad value \"4097\" for --terminals\n" + tente},
@@ -262,6 +266,7 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
          "pdvcarga: bad value \"1000001\" for --reset-flood\n" + tente},
         {{"--lookup-flood", "65537"}, "pdvcarga: bad value \"65537\" for --lookup-flood\n" + tente},
         {{"--paste-flood", "0"}, "pdvcarga: bad value \"0\" for --paste-flood\n" + tente},
+        {{"--hold", "4097"}, "pdvcarga: bad value \"4097\" for --hold\n" + tente},
         {{"--sale-flood", "3601"}, "pdvcarga: bad value \"3601\" for --sale-flood\n" + tente},
         {{"--host-pid", "0"}, "pdvcarga: bad value \"0\" for --host-pid\n" + tente},
         {{"--paste-flood", "2", "--sale-flood", "1"}, kUmModo + tente},

@@ -87,6 +87,11 @@ TEST(RelatorioHostil, VeredictoDeCadaModoEDoEcoAoLado) {
                  r.coladoresRespondidos = 31;
              }),
          200'001, false},
+        {"held places: the known terminal back in", ModoHostil::Retencao,
+         com(novoEntrou, [](ResumoHostil& r) { r.voltaLogou = true; }), 1000, true},
+        {"held places: the known terminal kept out", ModoHostil::Retencao,
+         com(entrou, [](ResumoHostil& r) { r.voltaLogou = true; }), 1000, false},
+        {"held places: it never logged in first", ModoHostil::Retencao, novoEntrou, 1000, false},
         // The counters are the sale flood: how long they wait is no verdict.
         {"sale flood: records closed", ModoHostil::Vendas,
          com(entrou, [](ResumoHostil& r) { r.vendasEnchente = 1; }), 900'000, true},
@@ -326,6 +331,56 @@ TEST(RelatorioHostil, ResumoDasBuscasColadasAoLadoDeUmBalcao) {
               "  host closes     0, failed connection attempts 0\n"
               "  mismatches      0, stalls 0\n"
               "result: passed\n");
+}
+
+TEST(RelatorioHostil, ResumoDosLugaresSeguradosEDoTerminalQueVolta) {
+    ConfigCarga c = configuracao(ModoHostil::Retencao);
+    c.hostil.seguradores = 31;
+    const std::string cabeca =
+        "pdvcarga: 31 addresses from 127.0.3.1 hold places without logging in; a terminal at "
+        "127.0.3.32 that logged in before comes back, against 127.0.0.1:47000, 1 counter "
+        "selling beside, printing off\n";
+    const std::string pe =
+        "  counters beside 9 sales closed in 61.5 s; answer time while the hostile side ran "
+        "p50 1.00 ms, p99 1.00 ms, max 1.00 ms (limit 200 ms)\n"
+        "  host closes     0, failed connection attempts 0\n"
+        "  mismatches      0, stalls 0\n";
+    const ResumoHostil base{.tomadas = 32,
+                            .recusadas = 3000,
+                            .novoEndereco = "127.0.3.32",
+                            .comecou = true,
+                            .duracaoS = 61.3};
+    ResumoHostil dentro = base;
+    dentro.tiradosDoLugar = 1;
+    dentro.novoEntrou = true;
+    dentro.tentativasNovo = 201;
+    dentro.voltaLogou = true;
+    dentro.esperaVoltaS = 60.31;
+    EXPECT_EQ(
+        textoResumoHostil(c, ResumoCarga{.vendas = 9}, dentro, respostas(1000, 3), 61.5, true),
+        cabeca +
+            "  hostile side    ran 61.3 s\n"
+            "  holders         31: 32 prompts taken, 3000 refused without a byte, 1 closed "
+            "by the host once they held a place, 0 unanswered, 0 other answers\n"
+            "  known terminal  127.0.3.32 logged in, hung up, and got \"OPERADOR: \" back "
+            "after 60.31 s (try 201)\n" +
+            pe + "result: passed\n");
+    ResumoHostil fora = base;
+    fora.voltaLogou = true;
+    fora.tentativasNovo = 10;
+    fora.esperaVoltaS = 3.02;
+    fora.terminouNoPrazo = false;
+    fora.duracaoS = 3.2;
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga{.vendas = 9}, fora, respostas(1000, 3), 61.5, true),
+              cabeca +
+                  "  hostile side    ran 3.2 s, cut at the time bound\n"
+                  "  holders         31: 32 prompts taken, 3000 refused without a byte, 0 closed "
+                  "by the host once they held a place, 0 unanswered, 0 other answers\n"
+                  "  known terminal  127.0.3.32 logged in and hung up; kept out 3.02 s (10 tries, "
+                  "300 ms apart), until the end\n" +
+                  pe +
+                  "result: NOT passed: the terminal that had logged in did not get its prompt "
+                  "back\n");
 }
 
 TEST(RelatorioHostil, ResumoDaEnchenteDeVendasComESemAMemoriaDoHost) {
