@@ -29,6 +29,7 @@ enum class ModoHostil : std::uint8_t {
     Colagens,     ///< many logged-in terminals paste "9999x" over and over, each in one write
     Vendas,       ///< the counters beside sell as fast as the host lets them, for a time
     Retencao,     ///< connections hold places without logging in; a known terminal comes back
+    Espalhada,    ///< many addresses each type a few operator codes and hang up
 };
 
 /// What a hostile run is told. Each mode is bounded in count by its own
@@ -45,6 +46,7 @@ struct ConfigHostil {
     long coladores = 31;    ///< terminals that paste lookups, `buscasKb` each
     long vendasS = 10;      ///< seconds the sale flood lasts
     long seguradores = 31;  ///< connections that hold a place without logging in
+    long espalhados = 200;  ///< addresses that each type a few operator codes and hang up
     /// The host's process, when it runs on this PC: its memory is read from
     /// /proc before and after the sale flood. 0: not known.
     long pidHost = 0;

@@ -59,6 +59,13 @@ struct ResumoHostil {
     bool voltaLogou = false;  ///< the known terminal logged in before the holders came
     double esperaVoltaS = 0;  ///< from its first try to its prompt, or until the end
 
+    // Guessing spread over addresses: the addresses used, the codes
+    // answered, the answers not given in time, the codes that logged in.
+    std::uint64_t espalhadosUsados = 0;
+    std::uint64_t espalhadasRespostas = 0;
+    std::uint64_t espalhadasRetidas = 0;
+    std::uint64_t espalhadosEncontrados = 0;
+
     // Sale flood: the sales the counters closed while it ran, and the host's
     // resident memory before and after (0 when not read, and why).
     std::uint64_t vendasEnchente = 0;

@@ -92,6 +92,36 @@ TEST(RelatorioHostil, VeredictoDeCadaModoEDoEcoAoLado) {
         {"held places: the known terminal kept out", ModoHostil::Retencao,
          com(entrou, [](ResumoHostil& r) { r.voltaLogou = true; }), 1000, false},
         {"held places: it never logged in first", ModoHostil::Retencao, novoEntrou, 1000, false},
+        // Across addresses: 100 answers at first, then 7 a minute.
+        {"spread: 100 answers in a second", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 100;
+                 r.duracaoS = 1;
+             }),
+         1000, true},
+        {"spread: 101 answers in a second", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 101;
+                 r.duracaoS = 1;
+             }),
+         1000, false},
+        {"spread: 135 answers in five minutes", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 135;
+                 r.duracaoS = 300;
+             }),
+         1000, true},
+        {"spread: a code found", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 3;
+                 r.espalhadosEncontrados = 1;
+                 r.duracaoS = 1;
+             }),
+         1000, false},
         // The counters are the sale flood: how long they wait is no verdict.
         {"sale flood: records closed", ModoHostil::Vendas,
          com(entrou, [](ResumoHostil& r) { r.vendasEnchente = 1; }), 900'000, true},
@@ -381,6 +411,44 @@ TEST(RelatorioHostil, ResumoDosLugaresSeguradosEDoTerminalQueVolta) {
                   pe +
                   "result: NOT passed: the terminal that had logged in did not get its prompt "
                   "back\n");
+}
+
+TEST(RelatorioHostil, ResumoDaAdivinhacaoEspalhadaPorEnderecos) {
+    ConfigCarga c = configuracao(ModoHostil::Espalhada);
+    c.terminais = 0;
+    c.hostil.espalhados = 2000;
+    c.primeiroCodigo = 5000;
+    const std::string cabeca =
+        "pdvcarga: 2000 addresses from 127.0.3.1 each type up to 5 operator codes from 5000 and "
+        "hang up, against 127.0.0.1:47000, 0 counters selling beside, printing off\n";
+    const ResumoHostil livre{
+        .espalhadosUsados = 2000, .espalhadasRespostas = 10000, .comecou = true, .duracaoS = 1.6};
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga(), livre, Latencias(), 1.7, true),
+              cabeca +
+                  "  hostile side    ran 1.6 s\n"
+                  "  spread guessing 2000 addresses used: 10000 codes answered in 1.6 s (375000 "
+                  "a minute), 0 answers held back (none within 1000 ms), 0 codes found\n"
+                  "  at that pace    all 10000 codes in 0.0 hours\n"
+                  "  across them     the host does NOT hold guessing back (at most 100 answers "
+                  "at first, then 7 a minute: 24 hours or more for every code)\n"
+                  "  mismatches      0, stalls 0\n"
+                  "result: NOT passed: the host does not hold guessing back across addresses, or "
+                  "a code was found\n");
+    const ResumoHostil retida{.espalhadosUsados = 400,
+                              .espalhadasRespostas = 65,
+                              .espalhadasRetidas = 387,
+                              .comecou = true,
+                              .duracaoS = 60};
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga(), retida, Latencias(), 60.1, true),
+              cabeca +
+                  "  hostile side    ran 60.0 s\n"
+                  "  spread guessing 400 addresses used: 65 codes answered in 60.0 s (65 a "
+                  "minute), 387 answers held back (none within 1000 ms), 0 codes found\n"
+                  "  at that pace    all 10000 codes in 2.6 hours\n"
+                  "  across them     the host holds guessing back (at most 100 answers at first, "
+                  "then 7 a minute: 24 hours or more for every code)\n"
+                  "  mismatches      0, stalls 0\n"
+                  "result: passed\n");
 }
 
 TEST(RelatorioHostil, ResumoDaEnchenteDeVendasComESemAMemoriaDoHost) {
