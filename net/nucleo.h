@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/cota_entradas.h"
 #include "common/regional.h"
 #include "data/arquivos.h"
 #include "interfaces/conjunto_sockets.h"
@@ -25,11 +26,14 @@ struct Nucleo {
           editor(tabela, tela),
           arquivos(diretorio, janela),
           saida(tabela, janela, janela, tela),
-          guarda(tabela, sockets, janela),
+          guarda(tabela, sockets, janela, cota),
           dialogo(tabela, tela, editor, arquivos, saida, guarda, std::move(regional)),
           espera(tabela, sockets, dialogo),
-          servidor(tabela, sockets, janela, janela, dialogo, guarda) {}
+          servidor(tabela, sockets, janela, janela, dialogo, guarda, cota) {}
 
+    /// The bound on the sum of the log entries peers can cause; every kind
+    /// of such entry asks it before it logs.
+    CotaEntradas cota;
     TabelaTerminais tabela;
     ComandosTela tela;
     EditorCampo editor;

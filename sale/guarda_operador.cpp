@@ -6,8 +6,35 @@
 #include "common/entrada_erro.h"
 #include "common/mensagens.h"
 
+namespace {
+
+/// "N códigos de operador errados vieram de terminais que não entraram desde
+/// Inicia (o último do endereço A): esses terminais agora esperam D entre um
+/// código e outro, os que já entraram não esperam (alguém pode estar
+/// tentando adivinhar um código)", as Windows-1252 bytes: the pool of every
+/// address's wrong codes is empty.
+std::string tentativasDeMuitos(std::uint32_t erros, const std::string& endereco,
+                               std::int32_t segundos) {
+    return std::to_string(erros)
+        .append(
+            " c\xF3"
+            "digos de operador errados vieram de terminais que n\xE3o entraram desde "
+            "Inicia (o \xFAltimo do endere\xE7o ")
+        .append(endereco)
+        .append("): esses terminais agora esperam ")
+        .append(mensagens::duracao(segundos))
+        .append(
+            " entre um c\xF3"
+            "digo e outro, os que j\xE1 entraram n\xE3o esperam (algu\xE9m pode estar "
+            "tentando adivinhar um c\xF3"
+            "digo)");
+}
+
+}  // namespace
+
 bool GuardaOperador::segura() {
-    if (tentativas_.tamanho() == 0) return false;  // nobody has a wrong code
+    // Nobody has a wrong code, and the pool of them holds one.
+    if (tentativas_.tamanho() == 0 && !tentativas_.conjuntoVazio()) return false;
     const std::string endereco = enderecoAtual();
     if (!tentativas_.esperando(endereco)) return false;
     if (tabela_.tecla == "\r" && tabela_.atual().estado == EstadoDialogo::OperadorNaoEncontrado) {
@@ -26,18 +53,44 @@ void GuardaOperador::codigoErrado() {
         return std::find(emUso->begin(), emUso->end(), e) != emUso->end();
     };
     const TentativasOperador::Decisao d = tentativas_.errou(endereco, ocupa);
-    if (!d.registra) return;
+    if (!d.registra || !pedeCota(endereco)) return;
     log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
-                              mensagens::tentativasOperador(d.erros, endereco, d.espera)));
+                              d.doConjunto
+                                  ? tentativasDeMuitos(d.erros, endereco, d.espera)
+                                  : mensagens::tentativasOperador(d.erros, endereco, d.espera)));
 }
 
 void GuardaOperador::codigoCerto() {
-    if (tentativas_.tamanho() == 0) return;
+    const int n = tabela_.terminalAtual;
+    if (n >= 1 && n <= TabelaTerminais::kMaxTerminais) {
+        entrouNaConexao_[static_cast<std::size_t>(n)] = true;
+    }
     const std::string endereco = enderecoAtual();
-    const std::optional<std::uint32_t> erros = tentativas_.acertou(endereco);
-    if (!erros) return;
+    const std::optional<std::uint32_t> erros =
+        tentativas_.tamanho() == 0 ? std::nullopt : tentativas_.acertou(endereco);
+    // The sum's bound is asked as the address stood before this login.
+    const bool registra = erros && pedeCota(endereco);
+    tentativas_.entrou(endereco, n);
+    if (!registra) return;
     log_.anexaLog(entradaErro(tabela_.terminalAtual, kCodigoEntrada,
                               mensagens::acertoAposTentativas(*erros, endereco)));
+}
+
+bool GuardaOperador::pedeCota(const std::string& endereco) {
+    // The 32 known addresses have each their own bound, and the shop is to
+    // hear of every one of them: their entries stay out of the sum.
+    return tentativas_.conhecido(endereco) || cota_.pede();
+}
+
+void GuardaOperador::conectou(int n) {
+    if (n >= 1 && n <= TabelaTerminais::kMaxTerminais) {
+        entrouNaConexao_[static_cast<std::size_t>(n)] = false;
+    }
+}
+
+bool GuardaOperador::entrouNaConexao(int n) const {
+    return n >= 1 && n <= TabelaTerminais::kMaxTerminais &&
+           entrouNaConexao_[static_cast<std::size_t>(n)];
 }
 
 std::vector<std::string> GuardaOperador::enderecosEmUso() {

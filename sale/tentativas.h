@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,23 @@
 /// address whose last wrong code is the oldest among those that hold no slot.
 /// The bound is large: a peer would have to cycle through more than a
 /// thousand address aliases to get one of its counts forgotten that way.
+///
+/// Counts per address alone give a peer with many address aliases five free
+/// codes on each. So the wrong codes of every address are also counted
+/// together, in one pool that holds `kCodigosDoConjunto` codes and gets one
+/// back every `kTiquesPorCodigo` ticks. An address that has not logged in
+/// since "Inicia" has its codes taken only while the pool holds at least one:
+/// otherwise it waits, as a held-back address does, whatever its own count.
+/// The shop's own counters are the exception: the first address that logs in
+/// on each of the 32 slots after "Inicia" is known until the next one, and a
+/// known address waits only for its own count. Its wrong codes are still
+/// taken from the pool (which may then run below zero), so that codes from
+/// known and unknown addresses together come no faster than the faster of
+/// the two bounds. There are at most 32 known addresses: a peer who knows a
+/// code and logs in from many aliases gets no more.
+///
+/// The log hears of the unknown addresses' wrong codes at most once a
+/// minute, however many addresses they come from.
 class TentativasOperador {
 public:
     /// Wrong codes counted against an address that are answered at once.
@@ -45,6 +63,15 @@ public:
     static constexpr std::int64_t kTiquesEntreEntradas = 60;
     /// Addresses remembered at most (each costs about a hundred bytes).
     static constexpr std::size_t kMaxEnderecos = 1024;
+    /// Wrong codes the pool of every address holds when it is full: more than
+    /// a shop's counters mistype before they have logged in, far less than
+    /// the five free codes of many aliases.
+    static constexpr std::int64_t kCodigosDoConjunto = 60;
+    /// Ticks in which the pool gets one code back: all 10,000 codes through
+    /// it take (10,000 - 60) x 10 ticks, more than 27 hours.
+    static constexpr std::int64_t kTiquesPorCodigo = 10;
+    /// Slots whose first login is remembered.
+    static constexpr std::size_t kSlots = 32;
 
     /// Ticks an address waits after a wrong code that brings its count to
     /// `contados` (0: none).
@@ -57,6 +84,10 @@ public:
         std::uint32_t erros = 0;
         std::int32_t espera = 0;  ///< ticks before the next code is taken; 0: at once
         bool registra = false;    ///< log an entry for it
+        /// The entry is of the pool: codes of addresses not known are held
+        /// back, `espera` ticks, and `erros` counts the wrong codes the pool
+        /// has taken since it was last full.
+        bool doConjunto = false;
     };
 
     /// Tells whether an address holds a slot now; such an address is never
@@ -70,8 +101,21 @@ public:
     /// wait, answers the wrong codes it typed since its count was last at 0:
     /// the login is to be logged. Otherwise nothing.
     std::optional<std::uint32_t> acertou(const std::string& endereco);
-    /// True while `endereco` waits: no code of it is taken.
+    /// `endereco` has logged in on `slot` (1 to 32): it is known from now on
+    /// if it is the first to log in on that slot since `inicia`.
+    void entrou(const std::string& endereco, int slot);
+    /// "Inicia": no address is known.
+    void inicia();
+    /// True when `endereco` is one of the first to log in on a slot since
+    /// "Inicia".
+    bool conhecido(const std::string& endereco) const;
+    /// True while `endereco` waits, for its own count or, not being known,
+    /// for the pool: no code of it is taken.
     bool esperando(const std::string& endereco) const;
+    /// True while the pool holds no code: addresses not known wait.
+    bool conjuntoVazio() const { return conjunto_ < kTiquesPorCodigo; }
+    /// Ticks until the pool holds a code again; 0 when it holds one.
+    std::int64_t esperaDoConjunto() const;
     /// An Enter from `endereco` while it waits: its prompt comes back when
     /// the wait ends. Nothing when it does not wait.
     void guardaEnter(const std::string& endereco);
@@ -102,9 +146,26 @@ private:
     };
 
     /// Forgets the address whose last wrong code is the oldest among those
-    /// that hold no slot (among all, should every one hold a slot).
+    /// that hold no slot and are not known (among all, should every one).
     void abreEspaco(const OcupaSlot& ocupa);
+    /// The gate of the log entries of addresses not known: one a minute.
+    bool portaAberta() const { return agora_ - ultimaEntradaConjunto_ >= kTiquesEntreEntradas; }
+    /// An entry of `endereco` passes the gate now.
+    void passaPelaPorta(const std::string& endereco) {
+        ultimaEntradaConjunto_ = agora_;
+        ultimoPelaPorta_ = endereco;
+    }
 
     std::unordered_map<std::string, Entrada> enderecos_;
     std::int64_t agora_ = 0;
+    /// The pool, in ticks: a code is worth kTiquesPorCodigo of them.
+    std::int64_t conjunto_ = kCodigosDoConjunto * kTiquesPorCodigo;
+    /// Wrong codes taken from the pool since it was last full.
+    std::uint32_t doConjunto_ = 0;
+    /// Tick of the last entry of an address not known (or of the pool).
+    std::int64_t ultimaEntradaConjunto_ = -kTiquesEntreEntradas;
+    /// The address of that entry.
+    std::string ultimoPelaPorta_;
+    /// Per slot, the first address that logged in on it since "Inicia".
+    std::array<std::string, kSlots + 1> conhecidos_{};
 };

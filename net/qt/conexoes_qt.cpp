@@ -125,7 +125,12 @@ std::string ConexoesQt::leDados(int n) {
     const std::size_t tamanho = std::min(porLer(n), kFatiaEntrada);
     std::string dados = s.entrada.substr(s.lidos, tamanho);
     s.lidos += tamanho;
-    if (porLer(n) > 0) return dados;
+    if (porLer(n) > 0) {
+        // The rest in a later round, also when the core read outside a
+        // notification (a terminal whose pace held it back, on the tick).
+        agendaVez(n);
+        return dados;
+    }
     s.entrada.clear();
     s.lidos = 0;
     // All read: room again for what waits in the system's buffer.
@@ -313,10 +318,17 @@ void ConexoesQt::rodada() {
     terminaisProntos();
     // The sockets waiting when the round begins, in the order of their
     // indices; one closed or replaced meanwhile has left the set (solta).
+    // Before each slice, keys that came in meanwhile are read and answered:
+    // a terminal that had no input waiting goes before the next slice of one
+    // that still has some, so it waits for one slice at most, however many
+    // terminals are pasting.
+    bool primeira = true;
     for (std::uint64_t resta = naVez_; resta != 0 && !encerrado_; resta &= resta - 1) {
         const int n = std::countr_zero(resta);
         const std::uint64_t bit = std::uint64_t{1} << n;
         if ((naVez_ & bit) == 0) continue;
+        if (!std::exchange(primeira, false)) terminaisProntos();
+        if ((naVez_ & bit) == 0 || encerrado_) continue;
         naVez_ &= ~bit;
         aoLer(n, soquetes_[n].pedido);
     }

@@ -3,9 +3,11 @@
 #include "execucao.h"
 
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/mensagens.h"
 #include "invariantes.h"
 #include "resumo.h"
 
@@ -63,6 +65,8 @@ void Execucao::joga(const Tique&) {
     nucleo_.espera.Timer1_Timer();
     nucleo_.servidor.Timer1_Timer();
     erros_.tique();
+    cota_.tique();
+    ++agora_;
     const std::vector<std::string> prompt = {"\x1b[H\x1b[J", "OPERADOR: "};
     const std::vector<std::string> pedePeso = {"\x1b[?24h\x1b[5i\x05\x1b[4i"};
     for (const auto& [n, envios] : sockets_.enviados) {
@@ -79,6 +83,17 @@ void Execucao::joga(const Tique&) {
     if (!prompts.empty()) viola("a wait ended with an Enter kept, and no prompt came back");
     if (anexosNovos() != 0) viola("a tick wrote to the log");
     if (tentativas_.tomaPerdoados() > 0) conta("wrong operator code forgiven (tick)");
+}
+
+int Execucao::lugarParaConhecido(const std::string& endereco) {
+    if (!tentativas_.conhecido(endereco)) return 0;
+    int slot = 0;
+    for (int n = 1; n <= nucleo_.tabela.qtdConexoes; ++n) {
+        const auto k = static_cast<std::size_t>(n);
+        if (tentativas_.entrouNaConexao(n) || agora_ - aceitoEm_[k] < 60) continue;
+        if (slot == 0 || ordemAceite_[k] < ordemAceite_[static_cast<std::size_t>(slot)]) slot = n;
+    }
+    return slot;
 }
 
 int Execucao::slotDe(const std::string& endereco) {
@@ -120,6 +135,25 @@ void Execucao::joga(const PedidoConexao& p) {
     }
     const std::int32_t qtdAntes = nucleo_.tabela.qtdConexoes;
     const bool slotNovo = antigo == 0 && qtdAntes < TabelaTerminais::kMaxTerminais;
+    // All 32 open: a known address takes the place of a connection that
+    // has not logged in for a minute; the closed one's entry is due within
+    // its address's bound and the sum's.
+    const int tomado = antigo == 0 && !slotNovo && deixado == 0 ? lugarParaConhecido(e) : 0;
+    std::string entradaTomado;
+    if (tomado != 0) {
+        const std::string antigoEndereco = sockets_.sockets[tomado].remoto;
+        const std::int64_t tiques = agora_ - aceitoEm_[static_cast<std::size_t>(tomado)];
+        if (erroDevido(antigoEndereco)) {
+            entradaTomado =
+                entradaErro(tomado, -3,
+                            std::string("A conex\xE3o do endere\xE7o ") + antigoEndereco +
+                                " ficou " + mensagens::duracao(static_cast<std::int32_t>(tiques)) +
+                                " sem entrar com um c\xF3"
+                                "digo de operador e foi fechada: o lugar foi dado ao terminal do "
+                                "endere\xE7o " +
+                                e + ", que j\xE1 entrou desde Inicia");
+        }
+    }
     const std::size_t conectadosAntes = janela_.conectados.size();
     const std::size_t recusadosAntes = sockets_.recusados.size();
     sockets_.enviados.clear();
@@ -131,7 +165,7 @@ void Execucao::joga(const PedidoConexao& p) {
     // Neither accepted nor refused: the platform lets it go.
     sockets_.pedidos.erase(id);
     if (recusado) {
-        if (antigo != 0 || slotNovo || deixado != 0) {
+        if (antigo != 0 || slotNovo || deixado != 0 || tomado != 0) {
             viola("a request refused while its address, a new slot or a place left was there");
         }
         if (anexosNovos() > 1) viola("a refusal wrote more than one entry");
@@ -141,13 +175,29 @@ void Execucao::joga(const PedidoConexao& p) {
             viola("a refusal entry of another kind: " + visivel(janela_.anexos.back()));
         }
         if (nucleo_.tabela.qtdConexoes != qtdAntes) viola("a refusal changed the table");
+        if (anexosNovos() == 1) cota_.logada();
         conta("request refused (all 32 connections open)");
         return;
     }
-    if (antigo == 0 && !slotNovo && deixado == 0) {
+    if (antigo == 0 && !slotNovo && deixado == 0 && tomado == 0) {
         viola("a request taken while all 32 connections were open");
     }
-    const int slot = antigo != 0 ? antigo : (slotNovo ? qtdAntes + 1 : deixado);
+    const int slot =
+        antigo != 0 ? antigo : (slotNovo ? qtdAntes + 1 : (deixado != 0 ? deixado : tomado));
+    // The entry of the connection closed for it comes first.
+    std::size_t entradasAntes = 0;
+    if (tomado != 0) {
+        conta(entradaTomado.empty() ? "place of a connection without a login given, entry held back"
+                                    : "place of a connection without a login given");
+        if (!entradaTomado.empty()) {
+            if (anexosNovos() < 1 || janela_.anexos[anexosAntes_] != entradaTomado) {
+                viola("a place given without its entry: " +
+                      (anexosNovos() < 1 ? std::string("none")
+                                         : visivel(janela_.anexos[anexosAntes_])));
+            }
+            entradasAntes = 1;
+        }
+    }
     if (antigo != 0) conta("slot reused by address");
     if (antigo == 0 && !slotNovo) conta("place left longest ago given to a new address");
     // A new slot that the failed accept left without a terminal is given back.
@@ -159,8 +209,9 @@ void Execucao::joga(const PedidoConexao& p) {
         // Its entry counts for the address that asked, within the bound.
         const std::string esperado =
             entradaErro(slot, sockets_.resultadoAccept.numero, sockets_.resultadoAccept.descricao);
-        const bool devida = erros_.erro(e);
-        if (anexosNovos() != (devida ? 1u : 0u) || (devida && janela_.anexos.back() != esperado)) {
+        const bool devida = erroDevido(e);
+        if (anexosNovos() != entradasAntes + (devida ? 1u : 0u) ||
+            (devida && janela_.anexos.back() != esperado)) {
             viola(devida ? "a failed accept without its one error entry"
                          : "a failed accept logged beyond its address's bound");
         }
@@ -177,7 +228,10 @@ void Execucao::joga(const PedidoConexao& p) {
     }
     const std::vector<std::string> prompt = {"\x1b[H\x1b[J", "OPERADOR: "};
     if (sockets_.enviados[slot] != prompt) viola("a new terminal not greeted with the prompt");
-    if (anexosNovos() != 0) viola("an accepted connection wrote to the log");
+    if (anexosNovos() != entradasAntes) viola("an accepted connection wrote to the log");
+    aceitoEm_[static_cast<std::size_t>(slot)] = agora_;
+    ordemAceite_[static_cast<std::size_t>(slot)] = ++aceites_;
+    tentativas_.conectou(slot);
     conta(tentativas_.esperando(e) ? "connection accepted while its address waits"
                                    : "connection accepted");
 }
@@ -210,7 +264,10 @@ void Execucao::joga(const Bloco& d) {
     tentativas_.entregando(bloco);
     nucleo_.servidor.Server_DataArrival(static_cast<std::int16_t>(n));
     tentativas_.entregando({});
-    if (!sockets_.sockets[n].pendente.empty()) viola("an arrival left data unread");
+    // Data is left unread only by a terminal held back by its pace of items.
+    if (!sockets_.sockets[n].pendente.empty() && nucleo_.servidor.ritmo().saldo(n) > 0) {
+        viola("an arrival left data unread");
+    }
     if (nucleo_.tabela.tecla != std::string(1, '\0')) viola("an arrival left a key behind");
     if (esperava) {
         // The address waits after wrong codes: no key is taken, nothing
@@ -276,7 +333,7 @@ void Execucao::joga(const ErroSocket& e) {
             viola("a failed accept stopped the listener");
         }
         aceiteFalhando_ = true;
-    } else if (erros_.erro(enderecoErro)) {
+    } else if (erroDevido(enderecoErro)) {
         if (anexosNovos() != 1 || janela_.anexos.back() != entradaErro(i, numero, descricao)) {
             viola("a socket error without its one error entry");
         }
@@ -308,7 +365,10 @@ void Execucao::joga(const Clique& c) {
     const bool iniciava = janela_.caption == "Inicia";
     const int escutas = sockets_.escutas;
     nucleo_.servidor.btIniciar_Click();
-    if (iniciava) aceiteFalhando_ = false;
+    if (iniciava) {
+        aceiteFalhando_ = false;
+        tentativas_.inicia();  // no address has logged in since
+    }
     if (iniciava) {
         if (sockets_.escutas == escutas) {
             // The host turned the port down itself: it says so and waits.

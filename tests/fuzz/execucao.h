@@ -6,6 +6,7 @@
 // accepted terminal and its slot, a refusal, what a tick sends, what Inicia
 // and Termina leave), then what holds after every event.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,8 +42,16 @@ private:
 
     /// The terminal slot in use whose address is `endereco`; 0 if none.
     int slotDe(const std::string& endereco);
+    /// An error entry of a terminal connection of `endereco`: whether it is
+    /// due, within its address's bound and then the bound on the sum.
+    bool erroDevido(const std::string& endereco) { return erros_.erro(endereco) && cota_.pede(); }
+    /// With all 32 connections open, the slot a request from `endereco`
+    /// takes over: that of the connection accepted first among those that
+    /// have not logged in for a minute, when the address is known; 0 if none.
+    int lugarParaConhecido(const std::string& endereco);
 
-    ModeloTentativas tentativas_;
+    ModeloCota cota_;
+    ModeloTentativas tentativas_{cota_};
     ModeloErros erros_;
     SocketsVigiados sockets_;
     JanelaVigiada janela_;
@@ -52,6 +61,12 @@ private:
     /// An accept failed and no request was taken since (the host logs the
     /// failure once for the whole spell).
     bool aceiteFalhando_ = false;
+    /// Ticks played; per slot the tick of its last accept and that accept's
+    /// place among all.
+    std::int64_t agora_ = 0;
+    std::array<std::int64_t, 33> aceitoEm_{};
+    std::array<std::uint64_t, 33> ordemAceite_{};
+    std::uint64_t aceites_ = 0;
 };
 
 }  // namespace eventos

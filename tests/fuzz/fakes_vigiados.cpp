@@ -172,13 +172,27 @@ void JanelaVigiada::confereTentativas(std::string_view resto) const {
     }
     const std::optional<ModeloTentativas::Devida> d = tentativas->tomaDevida();
     if (!d) viola("an entry of wrong codes that no wrong code called for: " + visivel(resto));
-    const std::string esperado =
-        entradaErro(d->slot, -2, mensagens::tentativasOperador(d->erros, d->endereco, d->espera));
+    const std::string esperado = entradaErro(
+        d->slot, -2,
+        d->conjunto
+            ? std::to_string(d->erros) +
+                  " c\xF3"
+                  "digos de operador errados vieram de terminais que n\xE3o entraram desde "
+                  "Inicia (o \xFAltimo do endere\xE7o " +
+                  d->endereco + "): esses terminais agora esperam " +
+                  mensagens::duracao(d->espera) +
+                  " entre um c\xF3"
+                  "digo e outro, os que j\xE1 entraram n\xE3o esperam (algu\xE9m pode estar "
+                  "tentando adivinhar um c\xF3"
+                  "digo)"
+            : mensagens::tentativasOperador(d->erros, d->endereco, d->espera));
     if (std::string(kErro) + std::string(resto) != esperado) {
         viola("an entry of wrong codes not as due: " + visivel(resto) + " instead of " +
               visivel(esperado));
     }
-    conta(d->comeca ? "wrong codes logged: the wait starts" : "wrong codes logged: a minute on");
+    conta(d->conjunto ? "wrong codes logged: the pool of all addresses is empty"
+          : d->comeca ? "wrong codes logged: the wait starts"
+                      : "wrong codes logged: a minute on");
 }
 
 void JanelaVigiada::confereLogin(std::string_view resto) const {

@@ -17,10 +17,24 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
     }
     if (texto == "PRODUTO: " && emLogin_[slot]) {
         emLogin_[slot] = false;
+        entrouNaConexao_[slot] = true;
         const auto it = enderecos_.find(endereco);
-        if (it == enderecos_.end()) return nullptr;
-        // Its entry comes when the code is checked, before this prompt.
-        if (it->second.retido) falta_ = true;
+        // Its entry comes when the code is checked, before this prompt; one
+        // the gate held back leaves the address as it was.
+        if (it != enderecos_.end() && it->second.retido && loginPassa(endereco)) {
+            if (conhecido(endereco) || cota_.pede()) {
+                falta_ = true;
+            } else {
+                // The bound on the sum held the entry back: the login is
+                // done with, as if logged.
+                ultimaPorta_ = agora_;
+                ultimoPelaPorta_ = endereco;
+                it->second.retido = false;
+            }
+        }
+        const bool novo = conhecidos_[slot].empty() && !conhecido(endereco);
+        if (novo) conhecidos_[slot] = endereco;
+        if (it == enderecos_.end()) return novo ? "login: the slot's first since Inicia" : nullptr;
         return "right operator code: wrong ones still counted";
     }
     if (texto != "NAO ENCONTRADO") return nullptr;
@@ -35,15 +49,38 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
     e.quietos = 0;
     e.espera = espera(e.contados);
     e.enter = false;
-    e.talvez = e.espera > 0 && bloco_.find('\r') != std::string_view::npos;
-    if (e.espera == 0) return "wrong operator code, answered at once";
+    conjunto_ -= 10;
+    ++doConjunto_;
+    e.talvez = esperando(endereco) && bloco_.find('\r') != std::string_view::npos;
     const bool comeca = !e.esperou;
-    if (comeca || agora_ - e.ultimaEntrada >= 60) {
-        e.ultimaEntrada = agora_;
-        devida_ = Devida{n, endereco, e.erros, e.espera, comeca};
+    const bool quer = e.espera > 0 && (comeca || agora_ - e.ultimaEntrada >= 60);
+    if (e.espera > 0) {
+        e.esperou = true;
+        e.retido = true;
     }
-    e.esperou = true;
-    e.retido = true;
+    if (conhecido(endereco)) {
+        if (quer) {
+            e.ultimaEntrada = agora_;
+            devida_ = Devida{n, endereco, e.erros, e.espera, comeca, false};
+        }
+    } else if (portaAberta() && conjuntoVazio()) {
+        ultimaPorta_ = agora_;
+        ultimoPelaPorta_ = endereco;
+        if (cota_.pede()) {
+            devida_ = Devida{
+                n, endereco, doConjunto_, static_cast<std::int32_t>(10 - conjunto_), false, true};
+        }
+        return "wrong operator code empties the pool of all addresses";
+    } else if (portaAberta() && quer) {
+        ultimaPorta_ = agora_;
+        ultimoPelaPorta_ = endereco;
+        e.ultimaEntrada = agora_;
+        if (cota_.pede()) devida_ = Devida{n, endereco, e.erros, e.espera, comeca, false};
+    }
+    if (e.espera == 0) {
+        return conjuntoVazio() ? "wrong operator code, answered; the pool is empty"
+                               : "wrong operator code, answered at once";
+    }
     return e.espera == 320 ? "wrong operator code held back, wait at its cap"
                            : "wrong operator code held back";
 }
@@ -51,17 +88,23 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
 bool ModeloTentativas::bloqueado(const std::string& endereco, bool naoEncontrado,
                                  std::string_view bloco) {
     if (!naoEncontrado || bloco.find('\r') == std::string_view::npos) return false;
-    enderecos_[endereco].enter = true;
+    // Kept only for an address the host remembers.
+    const auto it = enderecos_.find(endereco);
+    if (it == enderecos_.end()) return false;
+    it->second.enter = true;
     return true;
 }
 
 std::vector<ModeloTentativas::Fim> ModeloTentativas::tique() {
     ++agora_;
+    conjunto_ = std::min<std::int64_t>(conjunto_ + 1, 600);
+    if (conjunto_ == 600) doConjunto_ = 0;
     std::vector<Fim> fins;
     for (auto it = enderecos_.begin(); it != enderecos_.end();) {
         Endereco& e = it->second;
-        if (e.espera > 0 && --e.espera == 0) {
-            if (e.enter || e.talvez) fins.push_back({it->first, e.enter});
+        if (e.espera > 0) --e.espera;
+        if ((e.enter || e.talvez) && !esperando(it->first)) {
+            fins.push_back({it->first, e.enter});
             e.enter = false;
             e.talvez = false;
         }
@@ -83,7 +126,13 @@ std::uint64_t ModeloTentativas::tomaPerdoados() {
 
 bool ModeloTentativas::esperando(const std::string& endereco) const {
     const auto it = enderecos_.find(endereco);
-    return it != enderecos_.end() && it->second.espera > 0;
+    return (it != enderecos_.end() && it->second.espera > 0) ||
+           (conjuntoVazio() && !conhecido(endereco));
+}
+
+bool ModeloTentativas::conhecido(const std::string& endereco) const {
+    return !endereco.empty() &&
+           std::find(conhecidos_.begin(), conhecidos_.end(), endereco) != conhecidos_.end();
 }
 
 std::optional<ModeloTentativas::Devida> ModeloTentativas::tomaDevida() {
@@ -95,9 +144,14 @@ std::optional<ModeloTentativas::Devida> ModeloTentativas::tomaDevida() {
 std::optional<ModeloTentativas::Devida> ModeloTentativas::acerto(int n,
                                                                  const std::string& endereco) {
     const auto it = enderecos_.find(endereco);
-    if (it == enderecos_.end() || !it->second.retido) return std::nullopt;
+    if (it == enderecos_.end() || !it->second.retido || !loginPassa(endereco)) return std::nullopt;
+    if (!conhecido(endereco)) {
+        ultimaPorta_ = agora_;
+        ultimoPelaPorta_ = endereco;
+        cota_.logada();
+    }
     it->second.retido = false;
-    return Devida{n, endereco, it->second.erros, 0, false};
+    return Devida{n, endereco, it->second.erros, 0, false, false};
 }
 
 bool ModeloTentativas::tomaFalta() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -22,12 +23,40 @@ namespace eventos {
 /// 0, and since its last logged login, calls for one entry. The runs hold the
 /// host to it.
 ///
-/// An Enter in a block that arrives during the wait is known to be kept. One
-/// in the block that starts the wait may be kept too, when it comes after the
-/// key that ended the code; the model does not follow the field editor key by
-/// key, so it only allows that one.
+/// Every address's wrong codes are also taken from one pool: 60 codes when
+/// full, one back every 10 ticks. While it holds less than one, an address
+/// waits unless it is known: the first address that logged in on a slot
+/// since Inicia (one a slot). A known address's codes are taken too, below
+/// zero. The entries of addresses not known come at most once a minute
+/// together (a login's after its own wait's excepted), the pool's when a code
+/// has emptied it, and each asks the bound on the sum of peer-caused entries
+/// (`ModeloCota`); a known address's never does.
+///
+/// An Enter in a block that arrives during the wait is known to be kept
+/// (when the address is remembered). One in the block that starts the wait
+/// may be kept too, when it comes after the key that ended the code; the
+/// model does not follow the field editor key by key, so it only allows that
+/// one.
+/// The bound on the sum of the log entries peers can cause: 100 when full,
+/// one back every 6 ticks.
+class ModeloCota {
+public:
+    bool pede() {
+        if (saldo_ < 6) return false;
+        saldo_ -= 6;
+        return true;
+    }
+    /// An entry that was logged (its ask is known to have been granted).
+    void logada() { saldo_ -= 6; }
+    void tique() { saldo_ = std::min<std::int64_t>(saldo_ + 1, 600); }
+
+private:
+    std::int64_t saldo_ = 600;
+};
+
 class ModeloTentativas {
 public:
+    explicit ModeloTentativas(ModeloCota& cota) : cota_(cota) {}
     /// Wrong codes counted against an address that are answered at once.
     static constexpr std::uint32_t kLivres = 5;
     /// Ticks without a wrong code that forgive one.
@@ -54,7 +83,8 @@ public:
         std::string endereco;
         std::uint32_t erros = 0;
         std::int32_t espera = 0;
-        bool comeca = false;  ///< the first wait since the count was last at 0, else a minute on
+        bool comeca = false;    ///< the first wait since the count was last at 0, else a minute on
+        bool conjunto = false;  ///< the pool's entry: `erros` codes since it was full
     };
 
     /// A send to terminal n, whose address is `endereco`. Answers what it
@@ -81,6 +111,17 @@ public:
     std::uint64_t tomaPerdoados();
 
     bool esperando(const std::string& endereco) const;
+    /// "Inicia": no address known.
+    void inicia() { conhecidos_.fill(std::string()); }
+    bool conhecido(const std::string& endereco) const;
+    /// A connection accepted on slot n: it has not logged in yet.
+    void conectou(int n) {
+        if (n >= 1 && n <= 32) entrouNaConexao_[static_cast<std::size_t>(n)] = false;
+    }
+    /// Whether the connection on slot n has logged in since it was accepted.
+    bool entrouNaConexao(int n) const {
+        return n >= 1 && n <= 32 && entrouNaConexao_[static_cast<std::size_t>(n)];
+    }
     /// Takes the entry of wrong codes due, if there is one.
     std::optional<Devida> tomaDevida();
     /// A right code just checked on terminal n, whose address is `endereco`,
@@ -93,8 +134,23 @@ public:
     const std::map<std::string, Endereco>& enderecos() const { return enderecos_; }
 
 private:
+    bool conjuntoVazio() const { return conjunto_ < 10; }
+    bool portaAberta() const { return agora_ - ultimaPorta_ >= 60; }
+    /// Whether a login of `endereco`, which has waited, is to be logged now,
+    /// as far as the gate of the addresses not known goes.
+    bool loginPassa(const std::string& endereco) const {
+        return conhecido(endereco) || portaAberta() || endereco == ultimoPelaPorta_;
+    }
+
+    ModeloCota& cota_;
     std::map<std::string, Endereco> enderecos_;
     std::array<bool, 33> emLogin_{};  ///< "OPERADOR: " shown and no "PRODUTO: " since
+    std::array<std::string, 33> conhecidos_{};
+    std::array<bool, 33> entrouNaConexao_{};
+    std::int64_t conjunto_ = 600;     ///< the pool, in ticks; a code is 10
+    std::uint32_t doConjunto_ = 0;    ///< codes taken since the pool was full
+    std::int64_t ultimaPorta_ = -60;  ///< tick of the last entry of an address not known
+    std::string ultimoPelaPorta_;
     std::optional<Devida> devida_;
     bool falta_ = false;
     std::string_view bloco_;

@@ -137,18 +137,24 @@ TEST(Adivinhacao, HostSeguraOsQueAdivinhamEOBalcaoEntraNaHora) {
     EXPECT_NE(texto.find(", 7 to 7 per terminal\n"), std::string::npos) << texto;
     EXPECT_NE(texto.find("\nresult: the host holds guessing back\n"), std::string::npos) << texto;
 
-    // The log holds one entry per address that began to wait, and nothing
-    // else: no code, right or wrong.
+    // The log holds one entry, of the first address that began to wait: the
+    // others began within the same minute, and wrong codes from many
+    // addresses are told once a minute. Nothing else: no code, right or
+    // wrong.
     const std::string log = h.janela.textoLog();
     std::size_t tamanho = 0;
+    int comEntrada = 0;
     for (int n = 2; n <= 5; ++n) {
         const std::string resto = restoDaEntrada(apoio::loopback(n));
-        EXPECT_EQ(vezes(log, resto), 1) << apoio::loopback(n);
-        tamanho += resto.size();
+        const int k = vezes(log, resto);
+        EXPECT_LE(k, 1) << apoio::loopback(n);
+        comEntrada += k;
+        if (k == 1) tamanho += resto.size();
     }
-    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: "), 4);
-    // Each entry's "Conexão: n" line, n one digit.
-    EXPECT_EQ(log.size(), tamanho + 4 * std::string("\r\nERRO\r\nConex\xE3o: 1").size());
+    EXPECT_EQ(comEntrada, 1);
+    EXPECT_EQ(vezes(log, "\r\nERRO\r\nConex\xE3o: "), 1);
+    // The entry's "Conexão: n" line, n one digit.
+    EXPECT_EQ(log.size(), tamanho + std::string("\r\nERRO\r\nConex\xE3o: 1").size());
     for (const char* codigo : {"1234", "4444", "4445", "5000", "5027"}) {
         EXPECT_EQ(log.find(codigo), std::string::npos) << codigo;
     }

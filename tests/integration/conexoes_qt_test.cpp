@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,89 @@ TEST(Vigia, BlocoLongoEmFatiasEOutroTerminalAtendidoEntreElas) {
     EXPECT_LT(ultimaDeB, ultimaDeA) << "B waited until all of A's block had been handled";
     EXPECT_TRUE(deA == bloco) << "A's bytes came out of order or some were lost";
     EXPECT_EQ(deB, "12");
+}
+
+// Eight terminals each write 64 KB at once; a ninth, quiet until then,
+// types one key while the first of them has its slice handled in the second
+// round of slices. The quiet one goes before the next slice of any that
+// still has input left, instead of waiting for the round of the other seven;
+// the eight blocks all arrive, each in order.
+TEST(Vigia, TerminalQuietoPassaAFrenteDaProximaFatiaDosQueColam) {
+    apoio::PortaReservada reserva;
+    ConjuntoSocketsQt sockets;
+    constexpr int kColam = 8;
+    std::vector<std::unique_ptr<Terminal>> colam;
+    colam.reserve(kColam);
+    for (int k = 0; k < kColam; ++k) colam.push_back(std::make_unique<Terminal>(loopback(k + 2)));
+    Terminal quieto(loopback(kColam + 2));
+    int proximo = 1;
+    sockets.aoPedirConexao = [&](std::int16_t, std::int64_t pedido) {
+        sockets.cria(proximo);
+        sockets.accept(proximo, pedido);
+        ++proximo;
+    };
+    std::vector<Leitura> leituras;
+    int vezesDoPrimeiro = 0;
+    std::ptrdiff_t envio = -1;
+    sockets.aoChegarDados = [&](std::int16_t i) {
+        leituras.push_back({i, sockets.leDados(i)});
+        if (i == 1 && ++vezesDoPrimeiro == 2 && envio < 0) {
+            quieto.envia("q");
+            envio = static_cast<std::ptrdiff_t>(leituras.size()) - 1;
+        }
+    };
+    sockets.defineLocalPort(0, reserva.porta());
+    ASSERT_TRUE(sockets.listen(0).ok);
+    for (int k = 0; k < kColam; ++k) {
+        ASSERT_TRUE(colam[static_cast<std::size_t>(k)]->conecta(reserva.porta()));
+        ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(k + 1); }));
+    }
+    ASSERT_TRUE(quieto.conecta(reserva.porta()));
+    ASSERT_TRUE(apoio::espera([&] { return sockets.conectado(kColam + 1); }));
+
+    const std::string bloco = blocoNumerado();
+    std::vector<std::size_t> enviados(kColam, 0);
+    for (int k = 0; k < kColam; ++k) {
+        enviados[static_cast<std::size_t>(k)] =
+            colam[static_cast<std::size_t>(k)]->tentaEnviar(bloco);
+    }
+    std::vector<std::string> recebidos(kColam + 2);
+    std::size_t lidas = 0;
+    ASSERT_TRUE(apoio::espera(
+        [&] {
+            bool completo = true;
+            for (int k = 0; k < kColam; ++k) {
+                std::size_t& e = enviados[static_cast<std::size_t>(k)];
+                if (e < bloco.size()) {
+                    e += colam[static_cast<std::size_t>(k)]->tentaEnviar(
+                        std::string_view(bloco).substr(e));
+                }
+            }
+            for (; lidas < leituras.size(); ++lidas) {
+                recebidos[static_cast<std::size_t>(leituras[lidas].n)] += leituras[lidas].dados;
+            }
+            for (int n = 1; n <= kColam; ++n) {
+                completo =
+                    completo && recebidos[static_cast<std::size_t>(n)].size() == bloco.size();
+            }
+            return completo && recebidos[kColam + 1] == "q";
+        },
+        20000));
+
+    ASSERT_GE(envio, 0);
+    std::ptrdiff_t vez = -1;
+    for (std::size_t k = 0; k < leituras.size(); ++k) {
+        if (leituras[k].n == kColam + 1) vez = static_cast<std::ptrdiff_t>(k);
+    }
+    // Served right after the slice during which its key came (one more at
+    // most, should the system take a moment to hand the key on); waiting for
+    // the round would be seven.
+    EXPECT_GT(vez, envio);
+    EXPECT_LE(vez, envio + 2) << "the quiet terminal waited for the round of slices";
+    for (int n = 1; n <= kColam; ++n) {
+        EXPECT_TRUE(recebidos[static_cast<std::size_t>(n)] == bloco)
+            << "terminal " << n << ": bytes out of order or lost";
+    }
 }
 
 // The slices of a block that the core has not read yet belong to the

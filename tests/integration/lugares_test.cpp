@@ -173,4 +173,68 @@ TEST_F(Lugares, ResetsDeUmEnderecoDeixamTresEntradasEDepoisUmaPorMinuto) {
     EXPECT_EQ(h.janela.textoLog().size(), antes + entrada.size());
 }
 
+TEST_F(Lugares, TerminalQueJaEntrouTomaOLugarDeUmaConexaoQueNaoEntrou) {
+    // The minute is counted in the window's ticks: stopped while the
+    // connections come, then run fast.
+    auto* tique = h.janela.findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(tique, nullptr);
+    tique->stop();
+    int tiques = 0;
+    QObject::connect(tique, &QTimer::timeout, [&tiques] { ++tiques; });
+
+    // The counter logs in, then reboots.
+    {
+        Terminal balcao(loopback(2));
+        conecta(balcao);
+        ASSERT_TRUE(balcao.tecla("0001", "PRODUTO: "));
+        sai(balcao);
+    }
+    // 32 connections that never log in take every place: slots 2 to 32,
+    // then the counter's slot 1.
+    std::vector<std::unique_ptr<Terminal>> ocupantes;
+    for (int n = 3; n <= 34; ++n) {
+        ocupantes.push_back(std::make_unique<Terminal>(loopback(n)));
+        conecta(*ocupantes.back());
+    }
+    ASSERT_EQ(h.conectados().back(), "127.0.0.34 - 1");
+
+    // Back within their first minute: refused, as ever.
+    Terminal cedo(loopback(2));
+    ASSERT_TRUE(cedo.conecta(h.porta));
+    ASSERT_TRUE(cedo.esperaFechado());
+    EXPECT_EQ(cedo.recebido, "");
+
+    tique->start(1);
+    ASSERT_TRUE(apoio::espera([&] { return tiques >= 60; }));
+    tique->stop();
+    const std::size_t antes = h.janela.textoLog().size();
+
+    // A minute on: the connection accepted first (127.0.0.3, slot 2) is
+    // closed and its place is the counter's, with the usual prompt.
+    Terminal volta(loopback(2));
+    conecta(volta);
+    EXPECT_EQ(volta.recebido, kPromptOperador);
+    EXPECT_EQ(h.conectados().back(), "127.0.0.2 - 2");
+    ASSERT_TRUE(ocupantes[0]->esperaFechado());
+    EXPECT_EQ(h.janela.textoLog().substr(antes),
+              "\r\nERRO\r\nConex\xE3o: 2\r\nCodigo: -3\r\nDercri\xE7\xE3o: A conex\xE3o do "
+              "endere\xE7o 127.0.0.3 ficou 1 minuto sem entrar com um c\xF3"
+              "digo de operador e foi fechada: o lugar foi dado ao terminal do endere\xE7o "
+              "127.0.0.2, que j\xE1 entrou desde Inicia");
+    EXPECT_TRUE(volta.tecla("0001", "PRODUTO: "));
+    // The others are still connected and served.
+    for (std::size_t k = 1; k < ocupantes.size(); ++k) {
+        ocupantes[k]->drena();
+        EXPECT_FALSE(ocupantes[k]->fechado) << k;
+    }
+    EXPECT_TRUE(ocupantes[5]->tecla("1", "*"));
+
+    // A new address with every place held is refused, minute or not.
+    Terminal novo(loopback(40));
+    ASSERT_TRUE(novo.conecta(h.porta));
+    ASSERT_TRUE(novo.esperaFechado());
+    EXPECT_EQ(novo.recebido, "");
+    EXPECT_EQ(h.conectados().size(), 34u);
+}
+
 }  // namespace

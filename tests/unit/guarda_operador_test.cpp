@@ -348,6 +348,81 @@ TEST(Retencao, UmDiaDeBalcaoComErrosDeDigitacaoNuncaEspera) {
     EXPECT_TRUE(h.tomaAnexos().empty());
 }
 
+/// The entry of connection n when the wrong codes of many addresses have
+/// emptied the pool: `erros` of them, the last from `endereco`, and the wait
+/// `espera` of the addresses that have not logged in.
+std::string entradaDeMuitos(int n, const std::string& erros, const std::string& endereco,
+                            const std::string& espera) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(n) +
+           "\r\nCodigo: -2\r\nDercri\xE7\xE3o: " + erros +
+           " c\xF3"
+           "digos de operador errados vieram de terminais que n\xE3o entraram desde Inicia (o "
+           "\xFAltimo do endere\xE7o " +
+           endereco + "): esses terminais agora esperam " + espera +
+           " entre um c\xF3"
+           "digo e outro, os que j\xE1 entraram n\xE3o esperam (algu\xE9m pode estar tentando "
+           "adivinhar um c\xF3"
+           "digo)";
+}
+
+TEST(Retencao, BalcaoQueJaEntrouNaoEsperaEnquantoMuitosEnderecosAdivinham) {
+    Host h;
+    // The counter logs in at opening time and out again.
+    const int balcao = h.logado("127.0.0.2");
+    confere(h, balcao, {{"\x1b", kPromptOperador}});
+    // Guessers from ever new addresses on the other 31 slots: each one
+    // code, then it hangs up and the next address takes the slot its
+    // connection left longest ago.
+    int endereco = 0;
+    const auto novo = [&] {
+        const int k = endereco++;
+        return "10.1." + std::to_string(k / 250) + "." + std::to_string(k % 250);
+    };
+    std::vector<int> slots;
+    slots.reserve(31);
+    for (int k = 0; k < 31; ++k) slots.push_back(h.conecta(novo()));
+    for (int k = 0; k < 60; ++k) {
+        const int n = slots[static_cast<std::size_t>(k % 31)];
+        h.sockets.tomaEnviados(n);
+        // The 60th empties the pool: one entry.
+        const std::vector<std::string> anexos =
+            k < 59 ? std::vector<std::string>{}
+                   : std::vector<std::string>{entradaDeMuitos(n, "60", "10.1.0.59", "10 segundos")};
+        confere(h, n, {{"5000", kNaoEncontrado, anexos}});
+        h.sockets.termina(n);
+        const std::string e = novo();
+        ASSERT_EQ(h.conecta(e), n) << e;
+    }
+    // Every address that has not logged in since Inicia waits, a new one
+    // too: its keys are dropped.
+    const int novato = slots[60 % 31];
+    h.sockets.tomaEnviados(novato);
+    EXPECT_TRUE(h.recebe(novato, "5001").empty());
+    EXPECT_TRUE(h.recebe(novato, "\r").empty());
+
+    // The counter mistypes twice and logs in: answered at once, nothing logged.
+    confere(h, balcao,
+            {{"1243", kNaoEncontrado},
+             {"\r", kPromptOperador},
+             {"2134", kNaoEncontrado},
+             {"\r", kPromptOperador},
+             {"1234", kLogado},
+             {"\x1b", kPromptOperador}});
+    EXPECT_TRUE(h.tomaAnexos().empty());
+
+    // Its two codes were taken from the pool too: 30 ticks until the pool
+    // holds a code again, then the new one's code is answered.
+    EXPECT_TRUE(tiques(h, novato, 29).empty());
+    EXPECT_TRUE(h.recebe(novato, "5001").empty());
+    EXPECT_TRUE(tiques(h, novato, 1).empty());
+    // It empties the pool again: its Enter is kept for the pool's next code,
+    // and within the minute of the last entry nothing is logged.
+    confere(h, novato, {{"5001", kNaoEncontrado}, {"\r", {}}});
+    EXPECT_TRUE(tiques(h, novato, 9).empty());
+    EXPECT_EQ(tiques(h, novato, 1), kPromptOperador);
+    EXPECT_TRUE(h.tomaAnexos().empty());
+}
+
 TEST(Retencao, ContagemEEsperaSobrevivemAReconexaoEATerminaInicia) {
     Host h;
     h.conecta("127.0.0.2");

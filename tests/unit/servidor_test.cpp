@@ -471,6 +471,197 @@ TEST(Servidor, TrintaEDoisAbertosRecusamOEnderecoNovo) {
     EXPECT_EQ(h.pede("127.0.0.8"), 12);
 }
 
+/// The entry of a connection from `antigo` closed on slot n after `tempo`
+/// without a login, to give its place to `novo`.
+std::string lugarDado(int n, const std::string& antigo, const std::string& tempo,
+                      const std::string& novo) {
+    return "\r\nERRO\r\nConex\xE3o: " + std::to_string(n) +
+           "\r\nCodigo: -3\r\nDercri\xE7\xE3o: A conex\xE3o do endere\xE7o " + antigo + " ficou " +
+           tempo +
+           " sem entrar com um c\xF3"
+           "digo de operador e foi fechada: o lugar foi dado ao terminal do endere\xE7o " +
+           novo + ", que j\xE1 entrou desde Inicia";
+}
+
+TEST(Servidor, TerminalQueJaEntrouTomaOLugarDeUmaConexaoSemLoginHaUmMinuto) {
+    HostLotado h;
+    // 127.0.0.6 (slot 5) reboots; meanwhile a new address takes its place
+    // and never logs in.
+    h.sockets.termina(5);
+    EXPECT_EQ(h.pede("10.0.0.9"), 5);
+    h.tomaAnexos();
+    h.sockets.enviados.clear();
+    // All 32 open: within the minute the newcomer has to log in, the terminal
+    // that comes back is refused, as a new address always is.
+    for (int k = 0; k < 59; ++k) h.tique();
+    EXPECT_EQ(h.pede("127.0.0.6"), 0);
+    EXPECT_EQ(h.chamadas, Linhas{"Recusa " + std::to_string(h.ultimoPedido)});
+    h.tomaAnexos();
+    // A minute: the connection that has not logged in is closed, the
+    // terminal takes its place with the usual reset, prompt and list line.
+    // The 31 that logged in, connected longer, are left be.
+    h.tique();
+    EXPECT_EQ(h.pede("127.0.0.6"), 5);
+    EXPECT_EQ(h.chamadas,
+              (Linhas{"Close 5", "LocalPort 5 0", "Accept 5 " + std::to_string(h.ultimoPedido)}));
+    EXPECT_EQ(h.tomaAnexos(), Linhas{lugarDado(5, "10.0.0.9", "1 minuto", "127.0.0.6")});
+    EXPECT_EQ(h.sockets.tomaEnviados(5), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+    EXPECT_EQ(h.janela.conectados.back(), "127.0.0.6 - 5");
+    EXPECT_EQ(h.terminal(5).estado, EstadoDialogo::CodigoOperador);
+    confere(h, 5, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+
+    // Every connection has logged in now: nobody is closed for anyone.
+    h.sockets.termina(9);
+    EXPECT_EQ(h.pede("10.0.0.10"), 9);
+    h.sockets.tomaEnviados(9);
+    confere(h, 9, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+    for (int k = 0; k < 120; ++k) h.tique();
+    EXPECT_EQ(h.pede("127.0.0.10"), 0);
+    // An address that has not logged in since Inicia is refused whatever
+    // waits: the newcomers below never get a place of a connection.
+    h.sockets.termina(12);
+    EXPECT_EQ(h.pede("10.0.0.11"), 12);
+    for (int k = 0; k < 120; ++k) h.tique();
+    EXPECT_EQ(h.pede("10.0.0.12"), 0);
+    EXPECT_EQ(h.sockets.remoteHostIP(12), "10.0.0.11");
+}
+
+TEST(Servidor, LugarDadoAoMaisAntigoSemLoginENadaMudaComMenosDe32Abertos) {
+    Host h;
+    // 127.0.0.2 logs in on slot 1 and leaves; 32 connections that never log
+    // in take every place, a tick apart: slots 2 to 32, then slot 1.
+    EXPECT_EQ(h.logado("127.0.0.2"), 1);
+    h.sockets.termina(1);
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_EQ(h.conecta("10.0.0." + std::to_string(k + 1)), k < 31 ? k + 2 : 1);
+        h.tique();
+    }
+    // One of them leaves: fewer than 32 open, the terminal takes that place
+    // and nobody is closed.
+    h.sockets.termina(20);
+    h.sockets.chamadas.clear();
+    EXPECT_EQ(h.conecta("127.0.0.2"), 20);
+    EXPECT_EQ(h.sockets.chamadas,
+              (Linhas{"LocalPort 20 0", "Accept 20 " + std::to_string(h.ultimoPedido)}));
+    h.tomaAnexos();
+    // It hangs up, a newcomer takes the place, and it comes back with all 32
+    // open again: at 59 ticks nobody is closed, at 60 the one accepted
+    // longest ago, slot 2; slot 3 came a tick later.
+    h.sockets.termina(20);
+    EXPECT_EQ(h.conecta("10.0.0.50"), 20);
+    for (int k = 32; k < 59; ++k) h.tique();
+    const std::size_t recusas = h.sockets.recusados.size();
+    h.conecta("127.0.0.2");
+    EXPECT_EQ(h.sockets.recusados.size(), recusas + 1);
+    h.tomaAnexos();
+    h.tique();
+    EXPECT_EQ(h.conecta("127.0.0.2"), 2);
+    EXPECT_EQ(h.tomaAnexos(), Linhas{lugarDado(2, "10.0.0.1", "1 minuto", "127.0.0.2")});
+    EXPECT_EQ(h.conecta("127.0.0.2"), 2);  // its own slot: closed and taken again, as ever
+    EXPECT_TRUE(h.tomaAnexos().empty());
+    // Termina and Inicia: no address has logged in since.
+    h.nucleo.servidor.btIniciar_Click();
+    h.nucleo.servidor.btIniciar_Click();
+    for (int k = 0; k < 32; ++k) h.conecta("10.0.0." + std::to_string(k + 1));
+    for (int k = 0; k < 61; ++k) h.tique();
+    const std::size_t recusados = h.sockets.recusados.size();
+    h.conecta("127.0.0.2");
+    EXPECT_EQ(h.sockets.recusados.size(), recusados + 1);
+}
+
+TEST(Servidor, ItensAlemDoRitmoDoSlotEsperamSemPerderNemTrocarBytes) {
+    Host h;
+    const int n = h.logado("127.0.0.2");
+    const int outro = h.logado("127.0.0.3");
+    h.tomaAnexos();
+    // One item in one block: product 1, quantity 3; the key after each
+    // completed field brings the next prompt.
+    const std::string venda = "0001x0003xx";
+    const Linhas tela = {"0",
+                         "0",
+                         "0",
+                         "1",
+                         "\x1b[02;01H",
+                         "QTD:",
+                         "0",
+                         "0",
+                         "0",
+                         "3",
+                         "\x1b[H\x1b[J",
+                         "VENDA FINALIZADA",
+                         "\x1b[H\x1b[J",
+                         "PRODUTO: "};
+    const std::string registro =
+        "VENDA FINALIZADA\r\nPRODUTO:FEIJAO CARIOCA 1KG\r\nVALOR :7,59"
+        "\r\nQTD:0003\r\n-------------------------------\r\n";
+    std::string bloco;
+    for (int k = 0; k < 6010; ++k) bloco += venda;
+
+    // 6,000 items at once, as fast as they come: the rest waits, the last
+    // one taken stopped before its item closed.
+    Linhas envios = h.recebe(n, bloco);
+    EXPECT_EQ(h.tomaAnexos().size(), 6000u);
+    EXPECT_EQ(h.terminal(n).estado, EstadoDialogo::FechaItem);
+    EXPECT_EQ(h.nucleo.servidor.ritmo().saldo(n), 0);
+    // No key is left behind for the scale's tick to take.
+    EXPECT_EQ(h.nucleo.tabela.tecla, std::string(1, '\0'));
+    // What comes meanwhile waits behind it, in the socket.
+    h.sockets.sockets[n].pendente = venda;
+    h.nucleo.servidor.Server_DataArrival(static_cast<std::int16_t>(n));
+    EXPECT_TRUE(h.sockets.tomaEnviados(n).empty());
+    EXPECT_EQ(h.sockets.sockets[n].pendente, venda);
+    // Another slot sells as ever.
+    confere(h, outro, {{venda, tela, {registro}}});
+
+    // Then three items a tick, the rest of the block first, then what waited.
+    const std::size_t esperados[] = {3, 3, 3, 2, 0};
+    for (const std::size_t k : esperados) {
+        h.tique();
+        EXPECT_EQ(h.tomaAnexos(), Linhas(k, registro));
+        for (std::string& e : h.sockets.tomaEnviados(n)) envios.push_back(std::move(e));
+    }
+    EXPECT_TRUE(h.sockets.sockets[n].pendente.empty());
+    // Every byte answered once, in order.
+    Linhas todas;
+    for (int k = 0; k < 6011; ++k) todas.insert(todas.end(), tela.begin(), tela.end());
+    EXPECT_TRUE(envios == todas) << envios.size() << " sends, not " << todas.size();
+    EXPECT_EQ(h.terminal(n).estado, EstadoDialogo::CodigoProduto);
+    // The last two ticks left it 1 and then 4; a minute and a half of quiet
+    // gives back three a tick, and the slot keeps them: a new connection on
+    // it does not fill it.
+    EXPECT_EQ(h.nucleo.servidor.ritmo().saldo(n), 4);
+    for (int k = 0; k < 90; ++k) h.tique();
+    EXPECT_EQ(h.nucleo.servidor.ritmo().saldo(n), 4 + 270);
+    EXPECT_EQ(h.conecta("127.0.0.2"), n);
+    EXPECT_EQ(h.nucleo.servidor.ritmo().saldo(n), 4 + 270);
+}
+
+TEST(Servidor, UmaHoraDeItensSemParar) {
+    // A terminal that closes items as fast as the host lets it for an hour:
+    // 6,000 at once, then 3 a second, 16,800 records in all.
+    Host h;
+    const int n = h.logado("127.0.0.2");
+    h.tomaAnexos();
+    std::string bloco;
+    for (int k = 0; k < 100; ++k) bloco += "0001x0003xx";
+    std::size_t registros = 0;
+    for (int segundo = 0; segundo < 3600; ++segundo) {
+        // The terminal keeps its socket full.
+        if (h.sockets.sockets[n].pendente.empty()) {
+            h.sockets.sockets[n].pendente = bloco;
+            h.nucleo.servidor.Server_DataArrival(static_cast<std::int16_t>(n));
+        }
+        while (segundo == 0 && h.terminal(n).estado != EstadoDialogo::FechaItem) {
+            h.sockets.sockets[n].pendente = bloco;
+            h.nucleo.servidor.Server_DataArrival(static_cast<std::int16_t>(n));
+        }
+        h.tique();
+        registros += h.tomaAnexos().size();
+        h.sockets.tomaEnviados(n);
+    }
+    EXPECT_EQ(registros, 6000u + 3u * 3600u);
+}
+
 TEST(Servidor, EmpateNoFimDasConexoesFicaComOMenorIndice) {
     const struct {
         const char* nome;
@@ -585,6 +776,41 @@ TEST(Servidor, ErrosDeUmEnderecoTresPorMinutoDepoisUmPorMinuto) {
     h.conecta("127.0.0.2");
     h.sockets.tomaEnviados(1);
     confere(h, 1, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+}
+
+TEST(Servidor, EntradasDeMuitosEnderecosLimitadasNaSoma) {
+    // 64 addresses each connect and reset three times within a minute: each
+    // is within its own bound of three, but the sum holds 100 entries, then
+    // gets one back every 6 ticks.
+    Host h;
+    std::size_t entradas = 0;
+    const auto reseta = [&](const std::string& endereco) {
+        const int n = h.conecta(endereco);
+        h.nucleo.servidor.Server_Error(static_cast<std::int16_t>(n), 1, "caiu");
+        EXPECT_FALSE(h.sockets.conectado(n));
+        entradas += h.tomaAnexos().size();
+    };
+    const auto endereco = [](int k) {
+        return "10.0." + std::to_string(k / 200) + "." + std::to_string(k % 200 + 1);
+    };
+    for (int volta = 0; volta < 3; ++volta) {
+        for (int k = 0; k < 64; ++k) reseta(endereco(k));
+    }
+    EXPECT_EQ(entradas, 100u);
+    // A minute gives ten back: the 64 addresses, each free again within
+    // its own bound, get ten entries, of the same form.
+    for (int k = 0; k < 60; ++k) h.tique();
+    const std::size_t antes = h.janela.anexos.size();
+    for (int k = 0; k < 64; ++k) reseta(endereco(k));
+    EXPECT_EQ(entradas, 110u);
+    for (std::size_t k = antes; k < h.janela.anexos.size(); ++k) {
+        const std::string& a = h.janela.anexos[k];
+        EXPECT_EQ(a.substr(0, 17), "\r\nERRO\r\nConex\xE3o: ");
+        EXPECT_TRUE(a.ends_with("\r\nCodigo: 1\r\nDercri\xE7\xE3o: caiu")) << a;
+    }
+    // The terminals are served all the while.
+    const int balcao = h.logado("127.0.0.2");
+    confere(h, balcao, {{"\x1b", {"\x1b[H\x1b[J", "OPERADOR: "}}});
 }
 
 TEST(Servidor, ErrosContadosPeloEnderecoNaoPeloSlot) {

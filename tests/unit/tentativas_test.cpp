@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -157,6 +158,7 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
 
     int tentados = 0;
     int tentadosEm90 = 0;
+    int largados = 0;
     std::int64_t tiqueDoUltimo = -1;
     bool entrou = false;
     while (tentados < 10000 && tiques < 200000) {
@@ -164,6 +166,13 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
             while (a.naVez && a.proximo < a.codigos.size()) {
                 const int codigo = a.codigos[a.proximo++];
                 const Envios resposta = h.recebe(a.slot, quatroDigitos(codigo));
+                if (resposta.empty()) {
+                    // The pool of every address's codes is empty: the keys
+                    // are dropped, the code typed again at the next tick.
+                    --a.proximo;
+                    ++largados;
+                    break;
+                }
                 ++tentados;
                 tiqueDoUltimo = tiques;
                 confereLog();
@@ -196,28 +205,27 @@ TEST(Tentativas, TodosOsCodigosDe32EnderecosLevamMaisDeUmDia) {
     }
     ASSERT_EQ(tentados, 10000);
     EXPECT_TRUE(entrou);
+    EXPECT_GT(largados, 0);
 
-    // 16 guessers have 313 codes: 5 free, then waits of 5, 10, 20, 40, 80 and
-    // 160 ticks, then 301 of 320 before the 313th. A tick is a second.
-    EXPECT_EQ(tiqueDoUltimo, 5 + 10 + 20 + 40 + 80 + 160 + 301 * 320);
-    EXPECT_EQ(tiqueDoUltimo, 96635);
+    // None of them has logged in since Inicia: after the pool's 60 codes,
+    // one code every 10 ticks for all of them together, (10,000 - 60) x 10 =
+    // 99,400 ticks, and more, since at times a code comes back to the pool
+    // while every one of them waits for its own count. A tick is a second.
+    EXPECT_EQ(tiqueDoUltimo, 106140);
     EXPECT_GE(tiqueDoUltimo, 24 * 60 * 60);
-    // In the first minute and a half, ten codes from each: five free, then
-    // at 0, 5, 15, 35 and 75 ticks; the eleventh comes at 155.
-    EXPECT_EQ(tentadosEm90, 32 * 10);
+    // In the first minute and a half, the pool's 60 and one every 10 ticks.
+    EXPECT_EQ(tentadosEm90, 60 + 9);
 
-    // The log: one entry per connection when it starts to wait, then one per
-    // code from the tenth on (each more than a minute after the last), never
-    // two of a connection within a minute; and one for the login with 9999,
-    // its address having waited.
-    EXPECT_EQ(entradas.size(), 32u);
-    std::size_t total = 0;
+    // The log: never two entries within a minute, from one connection or
+    // from many, but for the login with 9999 at the end.
+    std::vector<std::int64_t> todas;
     for (const auto& [conexao, quando] : entradas) {
-        SCOPED_TRACE("connection " + conexao);
-        total += quando.size();
-        for (std::size_t k = 1; k < quando.size(); ++k) EXPECT_GE(quando[k] - quando[k - 1], 60);
+        todas.insert(todas.end(), quando.begin(), quando.end());
     }
-    EXPECT_EQ(total, 32u + 15u * 304u + 17u * 303u + 1u);
+    std::sort(todas.begin(), todas.end());
+    ASSERT_GE(todas.size(), 2u);
+    for (std::size_t k = 1; k + 1 < todas.size(); ++k) EXPECT_GE(todas[k] - todas[k - 1], 60);
+    EXPECT_LE(todas.size(), static_cast<std::size_t>(tiqueDoUltimo / 60 + 2));
 }
 
 /// How a guesser who knows the rules spends its time: it types a code as
@@ -299,8 +307,11 @@ TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
         for (int k = 0; k < 32; ++k) {
             AdivinhoQueSabeUm& a = adivinhos[static_cast<std::size_t>(k)];
             a.endereco = "127.0.0." + std::to_string(k + 2);
-            a.slot = h.conecta(a.endereco);
-            h.sockets.tomaEnviados(a.slot);
+            // Logged in first, as a peer who knows a code does: its address
+            // is then the first to log in on its slot, one the shop knows,
+            // which waits only for its own count.
+            a.slot = h.logado(a.endereco);
+            EXPECT_EQ(h.recebe(a.slot, "\x1b"), prompt);
         }
         for (int c = 0, i = 0; c < 10000; ++c) {
             if (c == 1234) continue;
@@ -398,6 +409,157 @@ TEST(Tentativas, QuemSabeUmCodigoLevaMaisDeUmDiaParaTodosDe32Enderecos) {
         EXPECT_EQ(tiqueDoUltimo, e.tiqueDoUltimo);
         EXPECT_GE(tiqueDoUltimo, 24 * 60 * 60);
     }
+}
+
+/// Many addresses guessing at once, on the tick clock: `desconhecidos`
+/// addresses that never log in, each typing a code whenever it is not held
+/// back, taking turns; and `conhecidos` that each logged in first on a slot
+/// of their own (a peer who knows a code), typing as fast as their own count
+/// allows. Answers the tick of the 10,000th code and the codes answered in
+/// the first minute; checks the log's entries and the table's bound.
+struct Ataque {
+    std::int64_t tiqueDoUltimo = -1;
+    int noPrimeiroMinuto = 0;
+};
+
+std::string enderecoNumero(int k) {
+    return "10." + std::to_string(k / 65536) + "." + std::to_string(k / 256 % 256) + "." +
+           std::to_string(k % 256);
+}
+
+Ataque ataca(int conhecidos, int desconhecidos) {
+    TentativasOperador t;
+    const auto nenhum = [](const std::string&) { return false; };
+    std::vector<std::string> sabem;
+    for (int k = 0; k < conhecidos; ++k) {
+        sabem.push_back("127.0.1." + std::to_string(k + 1));
+        t.entrou(sabem.back(), k + 1);
+    }
+    Ataque a;
+    int tentados = 0;
+    int proximo = 0;
+    std::int64_t tiques = 0;
+    std::int64_t ultimaEntrada = -1000;
+    const auto conta = [&](const std::string& endereco) {
+        const TentativasOperador::Decisao d = t.errou(endereco, nenhum);
+        ++tentados;
+        a.tiqueDoUltimo = tiques;
+        if (d.registra && !t.conhecido(endereco)) {
+            // Wrong codes from addresses not known: one entry a minute.
+            EXPECT_GE(tiques - ultimaEntrada, 60) << "tick " << tiques;
+            ultimaEntrada = tiques;
+        }
+    };
+    while (tentados < 10000 && tiques < 400000) {
+        for (const std::string& e : sabem) {
+            while (tentados < 10000 && !t.esperando(e)) conta(e);
+        }
+        // The addresses not known, in turn, while the pool lets them.
+        for (int vistos = 0; tentados < 10000 && vistos < desconhecidos && !t.conjuntoVazio();) {
+            const std::string e = enderecoNumero(proximo);
+            proximo = (proximo + 1) % desconhecidos;
+            if (t.esperando(e)) {
+                ++vistos;
+                continue;
+            }
+            vistos = 0;
+            conta(e);
+        }
+        EXPECT_LE(t.tamanho(), TentativasOperador::kMaxEnderecos);
+        if (tiques == 59) a.noPrimeiroMinuto = tentados;
+        t.tique();
+        ++tiques;
+    }
+    EXPECT_EQ(tentados, 10000);
+    return a;
+}
+
+TEST(Tentativas, TodosOsCodigosLevamMaisDeUmDiaComQualquerNumeroDeEnderecos) {
+    const struct {
+        int conhecidos;
+        int desconhecidos;
+        std::int64_t tiqueDoUltimo;
+        int noPrimeiroMinuto;
+    } casos[] = {
+        // The pool alone: its 60, then one code every 10 ticks, (10,000 -
+        // 60) x 10 ticks, and 65 codes in the first minute.
+        {0, 32, 99400, 65},
+        {0, 1000, 99400, 65},
+        {0, 100000, 99400, 65},
+        // 32 addresses that know a code and logged in first go at their own
+        // pace, 5 + 10 + ... + 301 x 320 ticks for 313 codes (9 each in the
+        // first minute); their codes are taken from the pool too, faster
+        // than it fills, so the others get none at all.
+        {32, 0, 96635, 32 * 9},
+        {32, 1000, 96635, 32 * 9},
+        {32, 100000, 96635, 32 * 9},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.conhecidos) + " known, " + std::to_string(c.desconhecidos) +
+                     " others");
+        const Ataque a = ataca(c.conhecidos, c.desconhecidos);
+        EXPECT_EQ(a.tiqueDoUltimo, c.tiqueDoUltimo);
+        // A tick is a second: 24 hours and more, whatever the number of
+        // addresses.
+        EXPECT_GE(a.tiqueDoUltimo, 24 * 60 * 60);
+        EXPECT_EQ(a.noPrimeiroMinuto, c.noPrimeiroMinuto);
+    }
+}
+
+TEST(Tentativas, MilEnderecosNovosTemUmaCentenaDeCodigosNoPrimeiroMinuto) {
+    // Each has its five free codes of its own, 5,000 in all; the pool lets
+    // through its 60 and one every 10 ticks.
+    const Ataque a = ataca(0, 1000);
+    EXPECT_LE(a.noPrimeiroMinuto, 100);
+    EXPECT_EQ(a.noPrimeiroMinuto, 60 + 5);
+}
+
+TEST(Tentativas, SoOPrimeiroAEntrarEmCadaSlotDesdeIniciaEConhecido) {
+    TentativasOperador t;
+    const struct {
+        const char* endereco;
+        int slot;
+        bool conhecido;  // after this login
+    } passos[] = {
+        {"10.0.0.1", 1, true},
+        {"10.0.0.2", 1, false},   // slot 1 has its first already: an alias gets nothing
+        {"10.0.0.1", 2, true},    // known once, not for a second slot
+        {"10.0.0.3", 2, true},    // so slot 2 still takes its first
+        {"10.0.0.4", 0, false},   // no slot
+        {"10.0.0.4", 33, false},  // no slot
+        {"10.0.0.4", 32, true},
+    };
+    for (const auto& p : passos) {
+        t.entrou(p.endereco, p.slot);
+        EXPECT_EQ(t.conhecido(p.endereco), p.conhecido) << p.endereco << " on " << p.slot;
+    }
+    EXPECT_FALSE(t.conhecido(""));
+    t.inicia();
+    for (const char* e : {"10.0.0.1", "10.0.0.3", "10.0.0.4"}) EXPECT_FALSE(t.conhecido(e)) << e;
+    t.entrou("10.0.0.2", 1);
+    EXPECT_TRUE(t.conhecido("10.0.0.2"));
+}
+
+TEST(Tentativas, ConjuntoVazioSeguraSoQuemNaoEConhecido) {
+    TentativasOperador t;
+    const auto nenhum = [](const std::string&) { return false; };
+    t.entrou("10.0.0.1", 1);
+    for (int k = 0; k < 60; ++k) t.errou(enderecoNumero(1000 + k), nenhum);
+    EXPECT_TRUE(t.conjuntoVazio());
+    EXPECT_EQ(t.esperaDoConjunto(), 10);
+    EXPECT_TRUE(t.esperando("10.9.9.9"));  // never seen
+    EXPECT_TRUE(t.esperando(enderecoNumero(1000)));
+    EXPECT_FALSE(t.esperando("10.0.0.1"));  // known: its own count only
+    // A known address's wrong codes are taken from the pool too, below 0.
+    const TentativasOperador::Decisao d = t.errou("10.0.0.1", nenhum);
+    EXPECT_EQ(d.espera, 0);
+    EXPECT_EQ(t.esperaDoConjunto(), 20);
+    // An Enter kept during the pool's wait comes back when it ends.
+    t.guardaEnter(enderecoNumero(1000));
+    for (int k = 1; k < 20; ++k) EXPECT_TRUE(t.tique().empty()) << k;
+    EXPECT_EQ(t.tique(), std::vector<std::string>{enderecoNumero(1000)});
+    EXPECT_FALSE(t.conjuntoVazio());
+    EXPECT_FALSE(t.esperando("10.9.9.9"));
 }
 
 }  // namespace

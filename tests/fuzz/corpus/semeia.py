@@ -117,6 +117,21 @@ NUCLEO = {
     "lugares_deixados": REGIONAL + b"".join(pedido(k) for k in range(32)) + fecha(7)
     + erro(20, 1) + fecha(2) + pedido(33) + pedido(34) + pedido(35) + pedido(36)
     + pedido(8) + dados("1234", 3),
+    # A counter logs in; twelve other addresses type their five free codes
+    # each: the 60th empties the pool of every address's codes (one entry),
+    # a new address waits, the counter mistypes and logs in at once; ten
+    # ticks give the pool a code back.
+    "muitos_enderecos": REGIONAL + pedido(0) + dados("1234") + dados("\x1b")
+    + b"".join(pedido(k) for k in range(1, 13))
+    + b"".join(errados(5, k, 5000 + 10 * k) for k in range(1, 13)) + pedido(13)
+    + dados("5001", 13) + dados("\r", 13) + errados(2, 0, 4000) + dados("1234", 0)
+    + TIQUE * 30 + dados("5002", 13) + dados("\r", 13),
+    # A counter logs in and leaves; 32 connections that never log in take
+    # every place; a minute on, the counter comes back and takes the place
+    # of the one accepted first.
+    "lugar_para_conhecido": REGIONAL + pedido(0) + dados("1234") + fecha(0)
+    + b"".join(pedido(k) for k in range(1, 33)) + pedido(0) + TIQUE * 60 + pedido(0)
+    + dados("1234", 1) + pedido(40),
     # One address connects and resets over and over: three entries, then one
     # a minute of ticks; another address's error is logged meanwhile.
     "resets_repetidos": REGIONAL + pedido(4) + (pedido(0) + erro(1, 1)) * 8 + erro(0, 0)
