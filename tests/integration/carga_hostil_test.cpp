@@ -211,33 +211,39 @@ TEST(CargaHostil, LugaresSeguradosSemLoginEOTerminalQueVoltaEspera) {
         << texto;
 }
 
-// Forty addresses, each typing up to five codes and hanging up, new ones
+// Twenty-four addresses, each typing up to five codes and hanging up, new ones
 // after: every code the host answered is counted once, none is found (the
-// samples' operators are below 5000), and the counter beside sells on.
+// samples' operators are below 5000), the counter beside sells on, and the
+// host holds the guessing back across the addresses: no more than its first
+// hundred answers, not the 120 codes of 24 fresh allowances.
 TEST(CargaHostil, AdivinhacaoEspalhadaPorEnderecosContaAsRespostas) {
     apoio::Host h;
     const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
         c.hostil.modo = ModoHostil::Espalhada;
-        c.hostil.espalhados = 40;
+        c.hostil.espalhados = 24;
         c.hostil.primeiroEndereco = "127.0.4.1";
         c.primeiroCodigo = 5000;
-        c.duracaoMs = 8000;
+        c.duracaoMs = 6000;
     });
     const pdvcarga::ResumoHostil& r = carga->resumoHostil();
     EXPECT_TRUE(carga->exato()) << carga->textoResumo();
     EXPECT_TRUE(r.comecou);
-    EXPECT_EQ(r.espalhadosUsados, 40u);
+    EXPECT_EQ(r.espalhadosUsados, 24u);
     EXPECT_EQ(r.espalhadosEncontrados, 0u);
     EXPECT_EQ(r.divergentes, 0u);
-    EXPECT_LE(r.espalhadasRespostas, 40u * 5);
+    EXPECT_LE(r.espalhadasRespostas, 24u * 5);
     EXPECT_GT(r.espalhadasRespostas + r.espalhadasRetidas, 0u);
     EXPECT_EQ(vezes(h.janela.textoLog(), kRegistro), static_cast<int>(carga->resumo().vendas));
     const std::string texto = carga->textoResumo();
-    EXPECT_NE(texto.find("\n  spread guessing 40 addresses used: " +
+    EXPECT_NE(texto.find("\n  spread guessing 24 addresses used: " +
                          std::to_string(r.espalhadasRespostas) + " codes answered in "),
               std::string::npos)
         << texto;
-    EXPECT_NE(texto.find("\n  across them     the host "), std::string::npos) << texto;
+    EXPECT_NE(texto.find("\n  across them     the host holds guessing back "), std::string::npos)
+        << texto;
+    EXPECT_LE(r.espalhadasRespostas, 100u) << texto;
+    EXPECT_GT(r.espalhadasRetidas, 0u) << texto;
+    EXPECT_TRUE(passouOModo(texto)) << texto;
 }
 
 TEST(CargaHostil, BuscasColadasPorVariosTerminaisTodasRespondidas) {
