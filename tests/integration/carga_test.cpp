@@ -251,7 +251,9 @@ TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
          "terminal 2 (127.0.0.3): mismatch at sale 1, quantity Enter: wrong byte: expected "
          "\"l\\e[5iVENDA FINALIZADA"},
         {"printing expected off", [](pdvcarga::ConfigCarga& c) { c.impressao.reset(); },
-         "terminal 1 (127.0.0.2): mismatch at sale 2, key after VENDA FINALIZADA: "},
+         "terminal 1 (127.0.0.2): mismatch at sale 2, key after VENDA FINALIZADA: wrong byte "
+         "(the host prints: give --print the port chosen in its window, or leave --print out): "
+         "expected \"H\\e[JPRODUTO: \" after \"\\e[\", got \"?24r\\e[5iVENDA FINALIZADA"},
         {"another thousands separator", [](pdvcarga::ConfigCarga& c) { c.separadorMilhar = "."; },
          "terminal 1 (127.0.0.2): mismatch at sale 1, scale answer for product 205: wrong byte: "
          "expected \".234\\n\\r\\e[4i\" after "},

@@ -300,7 +300,14 @@ void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entreg
             }
         }
         if (!ok) {
-            divergencia("wrong byte", bloco.substr(i));
+            // Printed lines where --print off said none would come: say
+            // what to pass.
+            const bool imprime = e.tipo == Etapa::Tipo::Seguinte && casados_ == 2 && veio == '?' &&
+                                 !carga_.impressao().porta && !carga_.config().aprendeImpressao;
+            divergencia(imprime ? "wrong byte (the host prints: give --print the port chosen "
+                                  "in its window, or leave --print out)"
+                                : "wrong byte",
+                        bloco.substr(i));
             return;
         }
         ++i;
