@@ -9,6 +9,7 @@
 // does not judge.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -173,6 +174,129 @@ TEST(CargaHostil, EnchenteDeBuscasTodaRespondida) {
     EXPECT_NE(texto.find("\n  lookups         13107 sent, 13107 answered in "), std::string::npos)
         << texto;
     EXPECT_TRUE(passouOModo(texto)) << texto;
+}
+
+// Within a few seconds no host gives the known terminal a place: a holder
+// has a minute to log in first. What holds then on any host: the terminal
+// logged in and hung up, the holders took every place left (the counter
+// has one), and the terminal, back, was refused without a byte each time
+// until the run's bound, which the report tells.
+TEST(CargaHostil, LugaresSeguradosSemLoginEOTerminalQueVoltaEspera) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Retencao;
+        c.hostil.seguradores = 31;
+        c.duracaoMs = 3000;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    const std::string log = h.janela.textoLog();
+    EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+    EXPECT_TRUE(r.comecou);
+    EXPECT_TRUE(r.voltaLogou) << carga->textoResumo();
+    EXPECT_EQ(r.tomadas, 31u) << carga->textoResumo();
+    EXPECT_EQ(r.semResposta, 0u);
+    EXPECT_EQ(r.divergentes, 0u);
+    EXPECT_EQ(r.tiradosDoLugar, 0u);
+    EXPECT_FALSE(r.novoEntrou);
+    EXPECT_GE(r.tentativasNovo, 2);
+    EXPECT_EQ(vezes(log, kRegistro), static_cast<int>(carga->resumo().vendas));
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(texto.find("\n  holders         31: 31 prompts taken, "), std::string::npos) << texto;
+    EXPECT_NE(texto.find("\n  known terminal  127.0.3.32 logged in and hung up; kept out "),
+              std::string::npos)
+        << texto;
+    EXPECT_TRUE(temLinha(texto,
+                         "result: NOT passed: the terminal that had logged in did not get "
+                         "its prompt back"))
+        << texto;
+}
+
+// Twenty-four addresses, each typing up to five codes and hanging up, new ones
+// after: every code the host answered is counted once, none is found (the
+// samples' operators are below 5000), the counter beside sells on, and the
+// host holds the guessing back across the addresses: no more than its first
+// hundred answers, not the 120 codes of 24 fresh allowances.
+TEST(CargaHostil, AdivinhacaoEspalhadaPorEnderecosContaAsRespostas) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Espalhada;
+        c.hostil.espalhados = 24;
+        c.hostil.primeiroEndereco = "127.0.4.1";
+        c.primeiroCodigo = 5000;
+        c.duracaoMs = 6000;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+    EXPECT_TRUE(r.comecou);
+    EXPECT_EQ(r.espalhadosUsados, 24u);
+    EXPECT_EQ(r.espalhadosEncontrados, 0u);
+    EXPECT_EQ(r.divergentes, 0u);
+    EXPECT_LE(r.espalhadasRespostas, 24u * 5);
+    EXPECT_GT(r.espalhadasRespostas + r.espalhadasRetidas, 0u);
+    EXPECT_EQ(vezes(h.janela.textoLog(), kRegistro), static_cast<int>(carga->resumo().vendas));
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(texto.find("\n  spread guessing 24 addresses used: " +
+                         std::to_string(r.espalhadasRespostas) + " codes answered in "),
+              std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("\n  across them     the host holds guessing back "), std::string::npos)
+        << texto;
+    EXPECT_LE(r.espalhadasRespostas, 100u) << texto;
+    EXPECT_GT(r.espalhadasRetidas, 0u) << texto;
+    EXPECT_TRUE(passouOModo(texto)) << texto;
+}
+
+TEST(CargaHostil, BuscasColadasPorVariosTerminaisTodasRespondidas) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Colagens;
+        c.hostil.coladores = 4;
+        c.hostil.buscasKb = 16;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    confereBalcao(*carga, h.janela.textoLog());
+    // 16 KB of "9999x" each: 3276 lookups a terminal, every one answered
+    // byte for byte and in order, to each of the four.
+    EXPECT_EQ(r.buscasEnviadas, 4u * 3276);
+    EXPECT_EQ(r.buscasRespondidas, 4u * 3276);
+    EXPECT_EQ(r.coladoresRespondidos, 4u);
+    EXPECT_EQ(r.fimEnxurrada, FimEnxurrada::Respondida);
+    EXPECT_EQ(vezes(h.janela.textoLog(), "\r\nERRO\r\n"), 0);
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(texto.find("\n  lookups         13104 sent, 13104 answered; 4 of 4 terminals got "
+                         "every answer in "),
+              std::string::npos)
+        << texto;
+    // The quiet counter's answer times are the report's, not the test's.
+    EXPECT_NE(texto.find("\n  counters beside "), std::string::npos) << texto;
+    EXPECT_TRUE(passouOModo(texto)) << texto;
+}
+
+TEST(CargaHostil, EnchenteDeVendasContaOsRegistrosELeAMemoriaDoHost) {
+    apoio::Host h;
+    const auto carga = rodaHostil(hostImprimindo(h), [](pdvcarga::ConfigCarga& c) {
+        c.hostil.modo = ModoHostil::Vendas;
+        c.hostil.vendasS = 2;
+        // The window runs in this process: its memory is this process's.
+        c.hostil.pidHost = static_cast<long>(getpid());
+        c.terminais = 4;
+    });
+    const pdvcarga::ResumoHostil& r = carga->resumoHostil();
+    const std::string log = h.janela.textoLog();
+    confereBalcao(*carga, log);
+    // Every sale closed during the flood is a record of the log.
+    EXPECT_GT(r.vendasEnchente, 0u);
+    EXPECT_LE(r.vendasEnchente, carga->resumo().vendas);
+    EXPECT_EQ(r.semRss, "");
+    EXPECT_GT(r.rssAntesKb, 0);
+    EXPECT_GT(r.rssDepoisKb, 0);
+    const std::string texto = carga->textoResumo();
+    EXPECT_NE(
+        texto.find("\n  sale flood      " + std::to_string(r.vendasEnchente) + " records in 2 s: "),
+        std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("\n  the host's RSS  "), std::string::npos) << texto;
+    EXPECT_TRUE(temLinha(texto, "result: passed")) << texto;
 }
 
 TEST(CargaHostil, RespostaDaBalancaSemFimEAVendaDepois) {

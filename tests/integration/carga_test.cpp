@@ -24,6 +24,7 @@
 
 #include "apoio.h"
 #include "carga_apoio.h"
+#include "tools/pdvcarga/adivinhacao.h"
 
 namespace {
 
@@ -250,7 +251,9 @@ TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
          "terminal 2 (127.0.0.3): mismatch at sale 1, quantity Enter: wrong byte: expected "
          "\"l\\e[5iVENDA FINALIZADA"},
         {"printing expected off", [](pdvcarga::ConfigCarga& c) { c.impressao.reset(); },
-         "terminal 1 (127.0.0.2): mismatch at sale 2, key after VENDA FINALIZADA: "},
+         "terminal 1 (127.0.0.2): mismatch at sale 2, key after VENDA FINALIZADA: wrong byte "
+         "(the host prints: give --print the port chosen in its window, or leave --print out): "
+         "expected \"H\\e[JPRODUTO: \" after \"\\e[\", got \"?24r\\e[5iVENDA FINALIZADA"},
         {"another thousands separator", [](pdvcarga::ConfigCarga& c) { c.separadorMilhar = "."; },
          "terminal 1 (127.0.0.2): mismatch at sale 1, scale answer for product 205: wrong byte: "
          "expected \".234\\n\\r\\e[4i\" after "},
@@ -279,6 +282,90 @@ TEST(Carga, DiferencaNomeiaTerminalPassoEBytes) {
             achou = achou || m.find(caso.mensagem) != std::string::npos;
         EXPECT_TRUE(achou) << carga->textoResumo();
     }
+}
+
+// Not told the print setting, the run learns it from the first sale closed
+// (the lines printed after "VENDA FINALIZADA", or none) and every later sale
+// is checked against it, whether the window prints or not.
+TEST(Carga, ImpressaoNaoDitaAprendidaDaPrimeiraVenda) {
+    for (const bool imprime : {true, false}) {
+        SCOPED_TRACE(imprime ? "Imprimir ticked" : "Imprimir not ticked");
+        apoio::Host h;
+        h.controle<QCheckBox>("chkimprimir")->setChecked(imprime);
+        ASSERT_TRUE(h.inicia());
+        const auto carga = rodaContra(h, [](pdvcarga::ConfigCarga& c) {
+            c.impressao.reset();
+            c.aprendeImpressao = true;
+        });
+        EXPECT_TRUE(carga->exato()) << carga->textoResumo();
+        EXPECT_EQ(carga->resumo().vendas, 6u);
+        const std::string texto = carga->textoResumo();
+        EXPECT_NE(texto.find(imprime ? ", printing on serial1\n" : ", printing off\n"),
+                  std::string::npos)
+            << texto;
+        EXPECT_EQ(apoio::vezes(h.janela.textoLog(), "VENDA FINALIZADA\r\nPRODUTO:"), 6);
+    }
+}
+
+// Where nothing listens, every kind of terminal says so at once instead of
+// retrying until the stall time: a load run, a hostile run and guessing.
+TEST(Carga, PortaSemNinguemRecusadaNaHora) {
+    const apoio::PortaReservada livre;  // held, never listening
+    ASSERT_NE(livre.porta(), 0);
+    const std::string porta = std::to_string(livre.porta());
+    const std::string recusada = "connection refused by 127.0.0.1:" + porta +
+                                 ": nothing listens there (is the host running, with Inicia "
+                                 "pressed, on that port?)";
+    pdvcarga::ConfigCarga c;
+    c.porta = porta;
+    c.terminais = 3;
+    c.codigos = {"101"};
+    c.produtos = {{"101", pdvcarga::ProdutoCarga{"LEITE", "4,79", false}}};
+    // A stall would take this long: the refusal must come well before.
+    c.prazoTravaMs = 20000;
+    const struct {
+        const char* nome;
+        std::function<void(pdvcarga::ConfigCarga&)> ajusta;
+    } casos[] = {
+        {"a load run", [](pdvcarga::ConfigCarga&) {}},
+        {"places taken, no counter beside",
+         [](pdvcarga::ConfigCarga& k) {
+             k.terminais = 0;
+             k.hostil.modo = pdvcarga::ModoHostil::Lugares;
+             k.hostil.lugares = 2;
+         }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        pdvcarga::ConfigCarga k = c;
+        caso.ajusta(k);
+        pdvcarga::Carga carga(k);
+        std::string erro;
+        ASSERT_TRUE(carga.inicia(erro)) << erro;
+        QElapsedTimer t;
+        t.start();
+        while (carga.passo(50) && t.elapsed() < 5000) {
+        }
+        EXPECT_TRUE(carga.terminou()) << carga.textoResumo();
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_FALSE(carga.aprovado());
+        EXPECT_NE(carga.textoResumo().find(recusada), std::string::npos) << carga.textoResumo();
+    }
+    pdvcarga::ConfigCarga g = c;
+    g.adivinha = true;
+    g.duracaoMs = 30000;
+    g.primeiroEndereco = "127.0.1.1";
+    pdvcarga::Adivinhacao a(g);
+    std::string erro;
+    ASSERT_TRUE(a.inicia(erro)) << erro;
+    QElapsedTimer t;
+    t.start();
+    while (a.passo(50) && t.elapsed() < 5000) {
+    }
+    EXPECT_TRUE(a.terminou()) << a.textoResumo();
+    EXPECT_FALSE(a.aprovado());
+    EXPECT_NE(a.textoResumo().find(recusada), std::string::npos) << a.textoResumo();
+    EXPECT_NE(a.textoResumo().find("result: NOT conclusive"), std::string::npos) << a.textoResumo();
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ public:
     ResumoHostil& contasHostis() override { return hostil_; }
     void relata(const std::string& mensagem) override;
     std::string& separador() override { return config_.separadorMilhar; }
+    ImpressaoDoHost& impressao() override { return impressao_; }
     const Destino& destino() const override { return destino_; }
     Instante agora() const override { return agora_; }
     bool encerrando() const override;
@@ -85,6 +86,7 @@ private:
     void venceAtaque();
 
     ConfigCarga config_;
+    ImpressaoDoHost impressao_;
     Destino destino_;
     std::vector<std::unique_ptr<Vendedor>> vendedores_;
     std::unique_ptr<Inundacao> inundacao_;

@@ -26,6 +26,10 @@ enum class ModoHostil : std::uint8_t {
     Buscas,       ///< a logged-in terminal sends "9999x" over and over in one write
     Balanca,      ///< the scale answers STX, then megabytes of digits, then ETX
     Adivinhacao,  ///< guessers type operator codes (see `Adivinhacao`)
+    Colagens,     ///< many logged-in terminals paste "9999x" over and over, each in one write
+    Vendas,       ///< the counters beside sell as fast as the host lets them, for a time
+    Retencao,     ///< connections hold places without logging in; a known terminal comes back
+    Espalhada,    ///< many addresses each type a few operator codes and hang up
 };
 
 /// What a hostile run is told. Each mode is bounded in count by its own
@@ -35,10 +39,17 @@ struct ConfigHostil {
     /// The first address of the hostile side; the others follow it. The
     /// counters beside it have addresses of their own.
     std::string primeiroEndereco = "127.0.3.1";
-    long lugares = 40;       ///< addresses that take a place and hang up
-    long resets = 200;       ///< connections reset in all
-    long enderecos = 4;      ///< addresses the resets come from, in turn
-    long buscasKb = 64;      ///< kilobytes of "9999x" the lookup flood writes
+    long lugares = 40;      ///< addresses that take a place and hang up
+    long resets = 200;      ///< connections reset in all
+    long enderecos = 4;     ///< addresses the resets come from, in turn
+    long buscasKb = 64;     ///< kilobytes of "9999x" the lookup flood writes
+    long coladores = 31;    ///< terminals that paste lookups, `buscasKb` each
+    long vendasS = 10;      ///< seconds the sale flood lasts
+    long seguradores = 31;  ///< connections that hold a place without logging in
+    long espalhados = 200;  ///< addresses that each type a few operator codes and hang up
+    /// The host's process, when it runs on this PC: its memory is read from
+    /// /proc before and after the sale flood. 0: not known.
+    long pidHost = 0;
     long balancaMb = 8;      ///< megabytes of digits between the scale's STX and ETX
     long limiteEcoMs = 200;  ///< the worst answer a counter beside may see
     /// The guessers, for `ModoHostil::Adivinhacao`: how many, and the
@@ -63,6 +74,10 @@ struct ConfigCarga {
     std::map<std::string, ProdutoCarga> produtos;
     /// Port the host prints on; none when printing is off in the window.
     std::optional<Porta> impressao;
+    /// The print setting is not told: it is learnt from the first sale a
+    /// terminal closes (the printed lines that follow "VENDA FINALIZADA", or
+    /// none), and every later sale must agree with it.
+    bool aprendeImpressao = false;
     std::string peso = "01234";
     /// The host's thousands separator; empty: learnt from the first weight.
     std::string separadorMilhar;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace ferramentas::pdvcarga {
 
@@ -14,6 +15,11 @@ bool enderecosSeguidos(const std::string& primeiro, std::size_t n,
         return false;
     }
     std::uint32_t proximo = ntohl(base.s_addr);
+    // They must not go round past 255.255.255.255 to 0.0.0.0 and on.
+    if (n > 0 && n - 1 > std::numeric_limits<std::uint32_t>::max() - proximo) {
+        erro = std::to_string(n) + " addresses from " + primeiro + " run past 255.255.255.255";
+        return false;
+    }
     enderecos.clear();
     for (std::size_t k = 0; k < n; ++k) {
         in_addr a{};

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct ResumoCarga {
     std::vector<std::uint32_t> fechadasPorTerminal = {};
     std::vector<std::uint32_t> falhasPorTerminal = {};
     std::uint64_t conexoesFalhas = 0;  ///< connection attempts that failed (and were retried)
+    /// Terminals whose first connection was refused: nothing listens there.
+    std::uint64_t conexoesRecusadas = 0;
     std::uint64_t vendasIncertas = 0;  ///< closes cut off by the host mid-answer
     std::uint64_t divergencias = 0;
     std::uint64_t travadas = 0;
@@ -69,6 +72,14 @@ struct ResumoCarga {
     bool terminouNoPrazo = true;
     std::vector<std::string> mensagens = {};  ///< the first divergences and stalls, in words
     std::vector<VendaVista> vendasVistas = {};
+};
+
+/// The host's print setting as a run knows it: told on the command line, or
+/// learnt from the first sale a terminal closed (see
+/// `ConfigCarga::aprendeImpressao`).
+struct ImpressaoDoHost {
+    bool conhecida = true;
+    std::optional<Porta> porta;
 };
 
 /// What a part of a load run (a counter, the refusal flood, a hostile mode)
@@ -84,6 +95,8 @@ public:
     virtual const Destino& destino() const = 0;
     /// The host's thousands separator, learnt from the first weight seen.
     virtual std::string& separador() = 0;
+    /// The host's print setting, told or learnt.
+    virtual ImpressaoDoHost& impressao() = 0;
     /// True for a hostile run.
     virtual bool hostil() const = 0;
 

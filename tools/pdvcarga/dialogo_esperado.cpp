@@ -91,16 +91,31 @@ Etapa etapaSeguinte(long numero) {
                  "sale " + std::to_string(numero) + ", key after VENDA FINALIZADA", false);
 }
 
+std::string linhasImpressas(const std::string& descricao, const std::string& valor,
+                            const std::string& quantidade, std::optional<Porta> porta) {
+    std::string s;
+    for (const std::string& linha :
+         {std::string("VENDA FINALIZADA\r"), "PRODUTO: " + descricao + "\r",
+          "VALOR: " + valor + "\r", "QTD:" + quantidade}) {
+        std::string q = quadro(porta.value_or(Porta::Serial0), linha + "\n\r");
+        // The selector is ESC "[?24" and one byte.
+        if (!porta) q[5] = kPortaDesconhecida;
+        s += q;
+    }
+    return s;
+}
+
+std::optional<Porta> portaDoSeletor(char c) {
+    for (const Porta p : {Porta::Serial0, Porta::Serial1, Porta::Paralela}) {
+        if (seletorPorta(p).back() == c) return p;
+    }
+    return std::nullopt;
+}
+
 std::string fimDeVenda(const std::string& descricao, const std::string& valor,
                        const std::string& quantidade, std::optional<Porta> impressao) {
     std::string s = tela("VENDA FINALIZADA");
-    if (impressao) {
-        for (const std::string& linha :
-             {std::string("VENDA FINALIZADA\r"), "PRODUTO: " + descricao + "\r",
-              "VALOR: " + valor + "\r", "QTD:" + quantidade}) {
-            s += quadro(*impressao, linha + "\n\r");
-        }
-    }
+    if (impressao) s += linhasImpressas(descricao, valor, quantidade, impressao);
     return s;
 }
 

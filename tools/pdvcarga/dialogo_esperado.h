@@ -26,6 +26,21 @@ struct ProdutoCarga {
 /// is not known yet; the host itself never sends a NUL byte.
 inline constexpr char kSeparadorDesconhecido = '\0';
 
+/// Stands in the expected bytes for the last byte of a print frame's port
+/// selector while the port the host prints on is being learnt; the host
+/// itself never sends SOH.
+inline constexpr char kPortaDesconhecida = '\x01';
+
+/// The record's four printed lines after "VENDA FINALIZADA", each in a frame
+/// for `porta`; with no port, the frames with `kPortaDesconhecida` for the
+/// selector's last byte.
+std::string linhasImpressas(const std::string& descricao, const std::string& valor,
+                            const std::string& quantidade, std::optional<Porta> porta);
+
+/// The port a selector's last byte `c` chooses ("h", "r", "l"); none for
+/// another byte.
+std::optional<Porta> portaDoSeletor(char c);
+
 /// The weight text the host shows and prints for the scale's answer `peso`
 /// (characters 2 to 6 of it, at least four digits grouped by three with
 /// `separador`). `peso` holds digits only.

@@ -42,7 +42,8 @@ struct ResumoHostil {
     // Lookup flood; its end and the scale flood's is `fimEnxurrada`.
     std::uint64_t buscasEnviadas = 0;
     std::uint64_t buscasRespondidas = 0;
-    double buscasS = 0;  ///< from the first byte written to the last answer
+    std::uint64_t coladoresRespondidos = 0;  ///< pasting terminals that got every answer
+    double buscasS = 0;                      ///< from the first byte written to the last answer
 
     // Scale flood.
     std::uint64_t bytesBalanca = 0;           ///< digits written after the STX
@@ -51,6 +52,26 @@ struct ResumoHostil {
     std::uint64_t outrosBytes = 0;            ///< other bytes the host sent before the sale closed
     FimEnxurrada fimEnxurrada = FimEnxurrada::Aberta;
     double fechamentoS = 0;  ///< from the ETX to "VENDA FINALIZADA"
+
+    // Places held without a login: holders the host closed after they had a
+    // place, and how long the known terminal waited for its prompt.
+    std::uint64_t tiradosDoLugar = 0;
+    bool voltaLogou = false;  ///< the known terminal logged in before the holders came
+    double esperaVoltaS = 0;  ///< from its first try to its prompt, or until the end
+
+    // Guessing spread over addresses: the addresses used, the codes
+    // answered, the answers not given in time, the codes that logged in.
+    std::uint64_t espalhadosUsados = 0;
+    std::uint64_t espalhadasRespostas = 0;
+    std::uint64_t espalhadasRetidas = 0;
+    std::uint64_t espalhadosEncontrados = 0;
+
+    // Sale flood: the sales the counters closed while it ran, and the host's
+    // resident memory before and after (0 when not read, and why).
+    std::uint64_t vendasEnchente = 0;
+    long rssAntesKb = 0;
+    long rssDepoisKb = 0;
+    std::string semRss = {};
 
     /// The guessing run's own report and verdict, once it is over.
     std::string textoAdivinhacao = {};

@@ -47,6 +47,9 @@ struct ModoDescrito {
     /// report's verdict instead, once it has one.
     std::string_view reprovado;
     bool relatoProprio;
+    /// The counters beside are the mode's own flood: how long they waited
+    /// is reported, not judged against --echo-limit-ms.
+    bool ecoLivre;
 };
 
 /// Every hostile mode, in the order of the help.

@@ -88,6 +88,15 @@ void Ocupante::recebe(std::string_view bloco, const std::vector<Entrega>& /*entr
     termina(Desfecho::Divergente);
 }
 
+bool Ocupante::recusada(Instante /*agora*/) {
+    // Nothing listens at the host's port: the same on every try.
+    if (carga_.contas().conexoesRecusadas++ == 0) {
+        relata(quem() + ": " + conexaoRecusada(carga_.config().host, carga_.config().porta));
+    }
+    termina(Desfecho::SemResposta);
+    return true;
+}
+
 void Ocupante::fechadaPeloHost(Instante /*agora*/) {
     if (recebido_.empty()) {
         termina(Desfecho::Recusada);

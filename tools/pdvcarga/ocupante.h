@@ -48,6 +48,7 @@ private:
     void recebe(std::string_view bloco, const std::vector<Entrega>& entregas,
                 Instante agora) override;
     void fechadaPeloHost(Instante agora) override;
+    bool recusada(Instante agora) override;
     void relata(const std::string& mensagem) override;
     void termina(Desfecho desfecho);
 

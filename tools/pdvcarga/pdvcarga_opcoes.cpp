@@ -58,7 +58,8 @@ answers were exact and none waited beyond --echo-limit-ms.
   --data-dir DIR         where the host's produto.txt lies, for the product
                          descriptions and prices (the tool's own directory)
   --print PORT           the host's print setting: off, serial0, serial1 or
-                         parallel (off)
+                         parallel (learnt from the first sale closed: the
+                         lines printed after it, or none)
   --weight DIGITS        what the scales answer (01234)
   --thousands-sep C      the host PC's thousands separator (learnt from the
                          first weight when not given)
@@ -100,6 +101,8 @@ constexpr std::string_view kAjudaFim =
   --hostile-addresses K  addresses of the reset flood (4)
   --echo-limit-ms MS     the longest answer a counter beside a hostile mode
                          may wait for (200)
+  --host-pid PID         the host's process, when it runs on this PC: the sale
+                         flood reads its memory from /proc (none)
   --progress-ms MS       progress line interval (1000; 0 for none)
   -h, --help             this text
 )";
@@ -229,6 +232,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
     ConfigCarga& c = o.carga;
     ConfigHostil& h = c.hostil;
     bool terminais = false, enderecos = false, inundacao = false, conhecido = false;
+    bool impressaoDada = false;
     // The hostile modes given, one at most, as their table has them.
     const std::span<const ModoDescrito> modos = modosHostis();
     std::vector<char> dados(modos.size(), 0);
@@ -256,7 +260,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                      o.dados = v;
                      return true;
                  }},
-                {"print", true, guardaImpressao(c.impressao)},
+                {"print", true, marca(impressaoDada, guardaImpressao(c.impressao))},
                 {"weight", true, guardaTexto(c.peso)},
                 {"thousands-sep", true, guardaTexto(c.separadorMilhar)},
                 {"scale-delay", true, guardaNumero(c.atrasoBalancaMs)},
@@ -286,6 +290,7 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                 {"hostile-from", true, guardaTexto(h.primeiroEndereco)},
                 {"hostile-addresses", true, guardaNumeroEntre(h.enderecos, 1, 4096)},
                 {"echo-limit-ms", true, guardaNumero(h.limiteEcoMs)},
+                {"host-pid", true, guardaNumeroEntre(h.pidHost, 1, kSemLimite)},
                 {"progress-ms", true, guardaNumero(o.progressoMs)},
             },
         .valorRecusado =
@@ -302,6 +307,8 @@ std::optional<int> leOpcoesCarga(int argc, char** argv, OpcoesCarga& o) {
                                 }});
     }
     if (const std::optional<int> saida = leLinhaDeComando(argc, argv, linha)) return saida;
+    // Not told: the run learns it from the first sale closed.
+    c.aprendeImpressao = !impressaoDada;
     int escolhidos = static_cast<int>(c.adivinha) + static_cast<int>(inundacao);
     for (const char d : dados) escolhidos += d;
     if (escolhidos > 1) return recusa(umModo());

@@ -4,7 +4,8 @@
 
 namespace ferramentas::pdvcarga {
 
-std::string textoImpressao(const std::optional<Porta>& impressao) {
+std::string textoImpressao(const std::optional<Porta>& impressao, bool naoVista) {
+    if (naoVista) return "printing not seen (no sale closed)";
     return impressao ? "printing on " + std::string(nomePorta(*impressao))
                      : std::string("printing off");
 }

@@ -12,8 +12,9 @@
 
 namespace ferramentas::pdvcarga {
 
-/// "printing on PORT", or "printing off" without one.
-std::string textoImpressao(const std::optional<Porta>& impressao);
+/// "printing on PORT", or "printing off" without one; "printing not seen"
+/// when `naoVista`: the run was to learn it and closed no sale.
+std::string textoImpressao(const std::optional<Porta>& impressao, bool naoVista = false);
 
 /// "  host closes     N, failed connection attempts M", without the line's end.
 std::string linhaFechamentos(std::uint64_t fechadasPeloHost, std::uint64_t conexoesFalhas);

@@ -40,7 +40,7 @@ std::string textoResumo(const ConfigCarga& config, const ResumoCarga& r, double 
         s << " x " << config.vendas << " sales";
     }
     s << " against " << config.host << ":" << config.porta << ", "
-      << textoImpressao(config.impressao) << "\n";
+      << textoImpressao(config.impressao, config.aprendeImpressao) << "\n";
     std::snprintf(b, sizeof b, "  sales closed    %llu in %.1f s (%.1f/s)\n",
                   static_cast<unsigned long long>(r.vendas), t, static_cast<double>(r.vendas) / t);
     s << b;

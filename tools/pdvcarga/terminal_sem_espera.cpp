@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ferramentas::pdvcarga {
 
@@ -48,9 +49,11 @@ void TerminalSemEspera::comeca(Instante agora) {
 void TerminalSemEspera::aoEvento(short revents, Instante agora) {
     if (fase_ == Fase::Conectando) {
         if ((revents & (POLLOUT | POLLERR | POLLHUP)) == 0) return;
-        if (erroConexao(conectando_) != 0) {
+        const int erro = erroConexao(conectando_);
+        if (erro != 0) {
             ++conexoesFalhas_;
             fecha();
+            if (erro == ECONNREFUSED && recusada(agora)) return;
             agendaConexao(agora, kNovaTentativa);
             return;
         }
@@ -85,6 +88,11 @@ void TerminalSemEspera::aoEvento(short revents, Instante agora) {
     }
 }
 
+std::string conexaoRecusada(const std::string& host, const std::string& porta) {
+    return "connection refused by " + host + ":" + porta +
+           ": nothing listens there (is the host running, with Inicia pressed, on that port?)";
+}
+
 std::string TerminalSemEspera::quem() const {
     return "terminal " + std::to_string(numero_) + " (" + endereco_ + ")";
 }
@@ -98,7 +106,9 @@ void TerminalSemEspera::conecta(Instante agora) {
     std::string erro;
     conectando_ = abreSemEsperar(destino_, endereco_, erro);
     if (conectando_ < 0) {
+        const int causa = errno;
         ++conexoesFalhas_;
+        if (causa == ECONNREFUSED && recusada(agora)) return;
         if (conexoesFalhas_ <= 3) relata(quem() + ": " + erro);
         agendaConexao(agora, kNovaTentativa);
         return;

@@ -74,6 +74,10 @@ protected:
                         Instante agora) = 0;
     /// The host closed the session's connection, or it failed.
     virtual void fechadaPeloHost(Instante agora) = 0;
+    /// A connection attempt was refused (nothing listens at the host's
+    /// port): true when the terminal has ended itself on it, false to try
+    /// again shortly, as after any other failed attempt.
+    virtual bool recusada(Instante /*agora*/) { return false; }
     /// The socket was closed: what the session kept is forgotten here.
     virtual void aoFechar() {}
     /// Records a message in words (the engine keeps the first few).
@@ -94,6 +98,9 @@ private:
     std::uint64_t& conexoesFalhas_;
     int conectando_ = -1;  ///< the socket until the connection is made
 };
+
+/// The words for a connection attempt refused at `host`:`porta`.
+std::string conexaoRecusada(const std::string& host, const std::string& porta);
 
 /// One poll() round of an engine: the sockets of its terminals, then any
 /// others it adds, waiting at most the time it is given and no later than

@@ -130,7 +130,10 @@ void Vendedor::geraVenda() {
     } else {
         quantidade = std::to_string(1 + (vendas_ % 9));
     }
-    for (Etapa& e : etapasDeVenda(vendas_ + 1, codigo, p, quantidade, c.impressao)) {
+    const ImpressaoDoHost& imp = carga_.impressao();
+    vendaSemImpressao_ = !imp.conhecida;
+    for (Etapa& e : etapasDeVenda(vendas_ + 1, codigo, p, quantidade,
+                                  imp.conhecida ? imp.porta : std::nullopt)) {
         fila_.push_back(std::move(e));
     }
     pedidosDoItem_ = 0;
@@ -280,8 +283,31 @@ void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entreg
                 }
             }
         }
+        // The printed lines begin where the next prompt was expected: they
+        // are a step of their own now, and the byte is theirs.
+        if (!ok && aprendendo_ && e.tipo == Etapa::Tipo::Seguinte && aprendeImpressao(veio)) {
+            continue;
+        }
+        if (!ok && esperado == kPortaDesconhecida) {
+            const std::optional<Porta> p = portaDoSeletor(veio);
+            ImpressaoDoHost& imp = carga_.impressao();
+            ok = p && (!imp.conhecida || imp.porta == p);
+            if (ok) {
+                // The port is learnt: the rest of the answer is that port's.
+                imp = {.conhecida = true, .porta = p};
+                e.esperado =
+                    linhasImpressas(fechada_.descricao, fechada_.valor, fechada_.quantidade, p);
+            }
+        }
         if (!ok) {
-            divergencia("wrong byte", bloco.substr(i));
+            // Printed lines where --print off said none would come: say
+            // what to pass.
+            const bool imprime = e.tipo == Etapa::Tipo::Seguinte && casados_ == 2 && veio == '?' &&
+                                 !carga_.impressao().porta && !carga_.config().aprendeImpressao;
+            divergencia(imprime ? "wrong byte (the host prints: give --print the port chosen "
+                                  "in its window, or leave --print out)"
+                                : "wrong byte",
+                        bloco.substr(i));
             return;
         }
         ++i;
@@ -300,9 +326,50 @@ void Vendedor::recebe(std::string_view bloco, const std::vector<Entrega>& entreg
     }
 }
 
+bool Vendedor::aprendeImpressao(char veio) {
+    // The printed lines begin ESC "[?": after ESC "[" a screen answer has "H".
+    const std::string linhas =
+        linhasImpressas(fechada_.descricao, fechada_.valor, fechada_.quantidade, std::nullopt);
+    if (casados_ != 2 || veio != linhas[2]) return false;
+    const ImpressaoDoHost& imp = carga_.impressao();
+    if (imp.conhecida && !imp.porta) return false;  // the host was seen not to print
+    aprendendo_ = false;
+    // The lines come unasked, before the key after "VENDA FINALIZADA" goes;
+    // their first two bytes have come.
+    Etapa impressas = fila_.front();
+    impressas.tipo = Etapa::Tipo::Conexao;
+    impressas.tecla.clear();
+    impressas.esperado = imp.conhecida ? linhasImpressas(fechada_.descricao, fechada_.valor,
+                                                         fechada_.quantidade, imp.porta)
+                                       : linhas;
+    impressas.nome = "sale " + std::to_string(vendas_) + ", printed lines";
+    impressas.aceitaLixo = false;
+    fila_.push_front(std::move(impressas));
+    enviada_ = true;
+    enviadaEm_ = carga_.agora();
+    return true;
+}
+
 void Vendedor::completa(Instante agora) {
     Etapa e = std::move(fila_.front());
     fila_.pop_front();
+    if (e.tipo == Etapa::Tipo::Seguinte && aprendendo_) {
+        // No printed line came after "VENDA FINALIZADA": the host does not
+        // print, unless it was seen to.
+        aprendendo_ = false;
+        ImpressaoDoHost& imp = carga_.impressao();
+        if (!imp.conhecida) imp = {.conhecida = true, .porta = std::nullopt};
+        if (imp.porta) {
+            const std::string veio = e.esperado;
+            e.esperado = linhasImpressas(fechada_.descricao, fechada_.valor, fechada_.quantidade,
+                                         imp.porta) +
+                         veio;
+            fila_.push_front(std::move(e));
+            casados_ = 0;
+            divergencia("no printed lines after VENDA FINALIZADA (the host printed before)", veio);
+            return;
+        }
+    }
     if (enviada_ && e.tipo != Etapa::Tipo::Conexao) {
         carga_.anotaResposta(std::chrono::duration_cast<microseconds>(agora - enviadaEm_),
                              enviadaEm_, agora);
@@ -312,6 +379,10 @@ void Vendedor::completa(Instante agora) {
     ultimoAvanco_ = agora;
     proximoEnvio_ = agora + milliseconds(carga_.config().intervaloTeclasMs);
     if (!e.fechaVenda) return;
+    if (vendaSemImpressao_) {
+        aprendendo_ = true;
+        fechada_ = e;
+    }
     ++vendas_;
     ++carga_.contas().vendas;
     if (carga_.config().guardaVendas) {
@@ -340,8 +411,21 @@ void Vendedor::fechadaPeloHost(Instante agora) {
     agendaConexao(agora, milliseconds(std::max(carga_.config().reconexaoMs, 10L)));
 }
 
+bool Vendedor::recusada(Instante /*agora*/) {
+    // Before its first session nothing listens at the host's port: a run
+    // against it ends at once rather than after the stall time. Later, the
+    // host was there a moment ago, and it is tried again as after a fault.
+    if (entrou_) return false;
+    if (carga_.contas().conexoesRecusadas++ == 0) {
+        carga_.relata(quem() + ": " + conexaoRecusada(carga_.config().host, carga_.config().porta));
+    }
+    fase_ = Fase::Falhou;
+    return true;
+}
+
 void Vendedor::aoFechar() {
     fila_.clear();
+    aprendendo_ = false;
     enviada_ = false;
     casados_ = 0;
     casadosPedido_ = 0;

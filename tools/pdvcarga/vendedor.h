@@ -44,7 +44,13 @@ private:
     void recebe(std::string_view bloco, const std::vector<Entrega>& entregas,
                 Instante agora) override;
     void completa(Instante agora);
+    /// At the key after "VENDA FINALIZADA" of a sale closed while the print
+    /// setting was not known: byte `veio`, where the next prompt was
+    /// expected, begins the printed lines instead; they become the step in
+    /// front. False when it does not.
+    bool aprendeImpressao(char veio);
     void fechadaPeloHost(Instante agora) override;
+    bool recusada(Instante agora) override;
     void aoFechar() override;
     void relata(const std::string& mensagem) override;
 
@@ -58,6 +64,11 @@ private:
     int pedidosDoItem_ = 0;
     long vendas_ = 0;
     long tentativas_ = 0;
+    /// The sale under way was made while the print setting was not known;
+    /// once it closed, its columns, for the printed lines that may follow.
+    bool vendaSemImpressao_ = false;
+    bool aprendendo_ = false;
+    Etapa fechada_ = {};
     Instante enviadaEm_{};
     Instante proximoEnvio_{};
     Instante ultimoPedido_{};

@@ -15,10 +15,12 @@ interactive: keys go to the host as typed (Backspace as BS, Enter as CR) and the
 host's output shows here. Keys of the simulator itself:
   Ctrl-]  quit      Ctrl-W  new weight (digits, Enter)      Ctrl-T  scale on/off
 
-  --host NAME          host to connect to (localhost)
+  --host NAME          host to connect to (127.0.0.1)
   --port N             host's port (1001)
-  --bind ADDR          local address to connect from (127.0.0.2, ...): each
-                       address counts as a terminal of its own
+  --bind ADDR          local address to connect from (the system's choice,
+                       127.0.0.1 on this PC); each address counts as a
+                       terminal of its own: give each one its own, such as
+                       127.0.0.2, 127.0.0.3
   --weight TEXT        what the scale answers, between STX and ETX (01234)
   --silent-scale       the scale does not answer
   --scale-delay MS     time the scale takes to answer (300)

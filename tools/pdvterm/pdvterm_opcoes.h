@@ -8,7 +8,7 @@ namespace ferramentas::pdvterm {
 
 /// What pdvterm is told on its command line.
 struct Opcoes {
-    std::string host = "localhost";
+    std::string host = "127.0.0.1";
     std::string porta = "1001";
     std::string local;
     std::string peso = "01234";

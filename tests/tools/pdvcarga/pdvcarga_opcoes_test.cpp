@@ -165,6 +165,19 @@ std::string modo(const OpcoesCarga& o) {
         case ModoHostil::Balanca:
             r = "scale " + std::to_string(h.balancaMb) + " MB";
             break;
+        case ModoHostil::Colagens:
+            r = "paste " + std::to_string(h.coladores) + " terminals";
+            break;
+        case ModoHostil::Retencao:
+            r = "hold " + std::to_string(h.seguradores);
+            break;
+        case ModoHostil::Espalhada:
+            r = "spread " + std::to_string(h.espalhados) + " from code " +
+                std::to_string(c.primeiroCodigo);
+            break;
+        case ModoHostil::Vendas:
+            r = "sales " + std::to_string(h.vendasS) + " s, host pid " + std::to_string(h.pidHost);
+            break;
         case ModoHostil::Adivinhacao:
             r = std::to_string(h.adivinhos) + " guessing from " + h.primeiroEndereco;
             for (const std::string& e : h.enderecosAdivinhos) r += " " + e;
@@ -198,6 +211,12 @@ TEST(Opcoes, PdvcargaModoHostilTemEnderecosProprios) {
         {{"--reset-flood", "1000000", "--beside", "3"}, "resets 1000000, 3 from 127.0.2.1"},
         {{"--lookup-flood", "64", "--beside-from", "127.0.0.7"}, "lookups 64 KB, 1 from 127.0.0.7"},
         {{"--scale-flood", "1024"}, "scale 1024 MB, 1 from 127.0.2.1"},
+        {{"--paste-flood", "31"}, "paste 31 terminals, 1 from 127.0.2.1"},
+        {{"--hold", "31"}, "hold 31, 1 from 127.0.2.1"},
+        {{"--guess-spread", "1000", "--guess-from", "5000", "--beside", "0"},
+         "spread 1000 from code 5000, 0 from 127.0.2.1"},
+        {{"--sale-flood", "5", "--beside", "8", "--host-pid", "4321"},
+         "sales 5 s, host pid 4321, 8 from 127.0.2.1"},
         {{"--scale-flood", "1", "--scale-flood", "2"}, "scale 2 MB, 1 from 127.0.2.1"},
     };
     for (const auto& c : casos) {
@@ -215,8 +234,8 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
         "pdvcarga: beside a hostile mode the counters are --beside N and --beside-from ADDR, "
         "not --terminals, --bind-from and --bind\n";
     const std::string kUmModo =
-        "pdvcarga: choose one of --guess, --grab, --reset-flood, --lookup-flood, --scale-flood "
-        "and --flood\n";
+        "pdvcarga: choose one of --guess, --grab, --reset-flood, --hold, --lookup-flood, "
+        "--paste-flood, --scale-flood, --sale-flood, --guess-spread and --flood\n";
     const std::vector<Recusa> casos = {
         {{"--terminals", "0"}, "pdvcarga: bad value \"0\" for --terminals\n" + tente},
         {{"--terminals", "4097"}, "pdvcarga: bad value \"4097\" for --terminals\n" + tente},
@@ -252,6 +271,14 @@ TEST(Opcoes, PdvcargaRecusaDizOQueEDesisteComStatus2) {
         {{"--reset-flood", "1000001"},
          "pdvcarga: bad value \"1000001\" for --reset-flood\n" + tente},
         {{"--lookup-flood", "65537"}, "pdvcarga: bad value \"65537\" for --lookup-flood\n" + tente},
+        {{"--paste-flood", "0"}, "pdvcarga: bad value \"0\" for --paste-flood\n" + tente},
+        {{"--hold", "4097"}, "pdvcarga: bad value \"4097\" for --hold\n" + tente},
+        {{"--guess-spread", "100001"},
+         "pdvcarga: bad value \"100001\" for --guess-spread\n" + tente},
+        {{"--guess-spread", "5", "--guess"}, kUmModo + tente},
+        {{"--sale-flood", "3601"}, "pdvcarga: bad value \"3601\" for --sale-flood\n" + tente},
+        {{"--host-pid", "0"}, "pdvcarga: bad value \"0\" for --host-pid\n" + tente},
+        {{"--paste-flood", "2", "--sale-flood", "1"}, kUmModo + tente},
         {{"--scale-flood", "1025"}, "pdvcarga: bad value \"1025\" for --scale-flood\n" + tente},
         {{"--hostile-addresses", "0"},
          "pdvcarga: bad value \"0\" for --hostile-addresses\n" + tente},

@@ -4,10 +4,13 @@
 #include "tools/pdvcarga/relatorio_hostil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "tools/pdvcarga/vendas_em_massa.h"
 
 namespace ferramentas::pdvcarga {
 namespace {
@@ -63,6 +66,66 @@ TEST(RelatorioHostil, VeredictoDeCadaModoEDoEcoAoLado) {
         {"lookups: the host closed", ModoHostil::Buscas,
          com(entrou, [](ResumoHostil& r) { r.fimEnxurrada = FimEnxurrada::HostFechou; }), 1000,
          false},
+        {"pasted: every terminal answered", ModoHostil::Colagens,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.fimEnxurrada = FimEnxurrada::Respondida;
+                 r.coladoresRespondidos = 31;
+             }),
+         1000, true},
+        {"pasted: one terminal of 31 not answered", ModoHostil::Colagens,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.fimEnxurrada = FimEnxurrada::Respondida;
+                 r.coladoresRespondidos = 30;
+             }),
+         1000, false},
+        {"pasted: the counter waited past the limit", ModoHostil::Colagens,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.fimEnxurrada = FimEnxurrada::Respondida;
+                 r.coladoresRespondidos = 31;
+             }),
+         200'001, false},
+        {"held places: the known terminal back in", ModoHostil::Retencao,
+         com(novoEntrou, [](ResumoHostil& r) { r.voltaLogou = true; }), 1000, true},
+        {"held places: the known terminal kept out", ModoHostil::Retencao,
+         com(entrou, [](ResumoHostil& r) { r.voltaLogou = true; }), 1000, false},
+        {"held places: it never logged in first", ModoHostil::Retencao, novoEntrou, 1000, false},
+        // Across addresses: 100 answers at first, then 7 a minute.
+        {"spread: 100 answers in a second", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 100;
+                 r.duracaoS = 1;
+             }),
+         1000, true},
+        {"spread: 101 answers in a second", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 101;
+                 r.duracaoS = 1;
+             }),
+         1000, false},
+        {"spread: 135 answers in five minutes", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 135;
+                 r.duracaoS = 300;
+             }),
+         1000, true},
+        {"spread: a code found", ModoHostil::Espalhada,
+         com(entrou,
+             [](ResumoHostil& r) {
+                 r.espalhadasRespostas = 3;
+                 r.espalhadosEncontrados = 1;
+                 r.duracaoS = 1;
+             }),
+         1000, false},
+        // The counters are the sale flood: how long they wait is no verdict.
+        {"sale flood: records closed", ModoHostil::Vendas,
+         com(entrou, [](ResumoHostil& r) { r.vendasEnchente = 1; }), 900'000, true},
+        {"sale flood: none closed", ModoHostil::Vendas, entrou, 1000, false},
         {"scale: closed after the ETX", ModoHostil::Balanca,
          com(entrou, [](ResumoHostil& r) { r.fimEnxurrada = FimEnxurrada::FechouAposEtx; }), 1000,
          true},
@@ -101,6 +164,8 @@ TEST(RelatorioHostil, LinhaDeProgresso) {
         {ModoHostil::Lugares, "hostile 12/40 (prompt 10, refused 2)"},
         {ModoHostil::Resets, "hostile 12/200 (prompt 10, refused 2)"},
         {ModoHostil::Buscas, "lookups 5000/13107 answered"},
+        {ModoHostil::Colagens, "lookups 5000/13107 answered"},
+        {ModoHostil::Vendas, "sale flood 10 s"},
         {ModoHostil::Balanca, "scale 3.5/8 MB"},
     };
     for (const auto& c : casos) EXPECT_EQ(progressoHostil(modo(c.modo), r), c.linha);
@@ -272,6 +337,161 @@ TEST(RelatorioHostil, ResumoDasEnchentes) {
                             "or the run ran out of time)\n"),
               std::string::npos)
         << naoExato;
+}
+
+TEST(RelatorioHostil, ResumoDasBuscasColadasAoLadoDeUmBalcao) {
+    ConfigCarga c = configuracao(ModoHostil::Colagens);
+    c.hostil.coladores = 31;
+    const ResumoHostil r{.buscasEnviadas = 406317,
+                         .buscasRespondidas = 406317,
+                         .coladoresRespondidos = 31,
+                         .buscasS = 4.5,
+                         .fimEnxurrada = FimEnxurrada::Respondida,
+                         .comecou = true,
+                         .duracaoS = 4.5};
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga{.vendas = 40}, r, respostas(12'000, 10), 4.6, true),
+              "pdvcarga: 31 terminals from 127.0.3.1 each paste 64 KB of \"9999x\" at the "
+              "product prompt, against 127.0.0.1:47000, 1 counter selling beside, printing off\n"
+              "  hostile side    ran 4.5 s\n"
+              "  lookups         406317 sent, 406317 answered; 31 of 31 terminals got every "
+              "answer in 4.50 s (90293/s)\n"
+              "  the flood       every lookup answered\n"
+              "  counters beside 40 sales closed in 4.6 s; answer time while the hostile side ran "
+              "p50 12.00 ms, p99 12.00 ms, max 12.00 ms (limit 200 ms)\n"
+              "  host closes     0, failed connection attempts 0\n"
+              "  mismatches      0, stalls 0\n"
+              "result: passed\n");
+}
+
+TEST(RelatorioHostil, ResumoDosLugaresSeguradosEDoTerminalQueVolta) {
+    ConfigCarga c = configuracao(ModoHostil::Retencao);
+    c.hostil.seguradores = 31;
+    const std::string cabeca =
+        "pdvcarga: 31 addresses from 127.0.3.1 hold places without logging in; a terminal at "
+        "127.0.3.32 that logged in before comes back, against 127.0.0.1:47000, 1 counter "
+        "selling beside, printing off\n";
+    const std::string pe =
+        "  counters beside 9 sales closed in 61.5 s; answer time while the hostile side ran "
+        "p50 1.00 ms, p99 1.00 ms, max 1.00 ms (limit 200 ms)\n"
+        "  host closes     0, failed connection attempts 0\n"
+        "  mismatches      0, stalls 0\n";
+    const ResumoHostil base{.tomadas = 32,
+                            .recusadas = 3000,
+                            .novoEndereco = "127.0.3.32",
+                            .comecou = true,
+                            .duracaoS = 61.3};
+    ResumoHostil dentro = base;
+    dentro.tiradosDoLugar = 1;
+    dentro.novoEntrou = true;
+    dentro.tentativasNovo = 201;
+    dentro.voltaLogou = true;
+    dentro.esperaVoltaS = 60.31;
+    EXPECT_EQ(
+        textoResumoHostil(c, ResumoCarga{.vendas = 9}, dentro, respostas(1000, 3), 61.5, true),
+        cabeca +
+            "  hostile side    ran 61.3 s\n"
+            "  holders         31: 32 prompts taken, 3000 refused without a byte, 1 closed "
+            "by the host once they held a place, 0 unanswered, 0 other answers\n"
+            "  known terminal  127.0.3.32 logged in, hung up, and got \"OPERADOR: \" back "
+            "after 60.31 s (try 201)\n" +
+            pe + "result: passed\n");
+    ResumoHostil fora = base;
+    fora.voltaLogou = true;
+    fora.tentativasNovo = 10;
+    fora.esperaVoltaS = 3.02;
+    fora.terminouNoPrazo = false;
+    fora.duracaoS = 3.2;
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga{.vendas = 9}, fora, respostas(1000, 3), 61.5, true),
+              cabeca +
+                  "  hostile side    ran 3.2 s, cut at the time bound\n"
+                  "  holders         31: 32 prompts taken, 3000 refused without a byte, 0 closed "
+                  "by the host once they held a place, 0 unanswered, 0 other answers\n"
+                  "  known terminal  127.0.3.32 logged in and hung up; kept out 3.02 s (10 tries, "
+                  "300 ms apart), until the end\n" +
+                  pe +
+                  "result: NOT passed: the terminal that had logged in did not get its prompt "
+                  "back\n");
+}
+
+TEST(RelatorioHostil, ResumoDaAdivinhacaoEspalhadaPorEnderecos) {
+    ConfigCarga c = configuracao(ModoHostil::Espalhada);
+    c.terminais = 0;
+    c.hostil.espalhados = 2000;
+    c.primeiroCodigo = 5000;
+    const std::string cabeca =
+        "pdvcarga: 2000 addresses from 127.0.3.1 each type up to 5 operator codes from 5000 and "
+        "hang up, against 127.0.0.1:47000, 0 counters selling beside, printing off\n";
+    const ResumoHostil livre{
+        .espalhadosUsados = 2000, .espalhadasRespostas = 10000, .comecou = true, .duracaoS = 1.6};
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga(), livre, Latencias(), 1.7, true),
+              cabeca +
+                  "  hostile side    ran 1.6 s\n"
+                  "  spread guessing 2000 addresses used: 10000 codes answered in 1.6 s (375000 "
+                  "a minute), 0 answers held back (none within 1000 ms), 0 codes found\n"
+                  "  at that pace    all 10000 codes in 0.0 hours\n"
+                  "  across them     the host does NOT hold guessing back (at most 100 answers "
+                  "at first, then 7 a minute: 24 hours or more for every code)\n"
+                  "  mismatches      0, stalls 0\n"
+                  "result: NOT passed: the host does not hold guessing back across addresses, or "
+                  "a code was found\n");
+    const ResumoHostil retida{.espalhadosUsados = 400,
+                              .espalhadasRespostas = 65,
+                              .espalhadasRetidas = 387,
+                              .comecou = true,
+                              .duracaoS = 60};
+    EXPECT_EQ(textoResumoHostil(c, ResumoCarga(), retida, Latencias(), 60.1, true),
+              cabeca +
+                  "  hostile side    ran 60.0 s\n"
+                  "  spread guessing 400 addresses used: 65 codes answered in 60.0 s (65 a "
+                  "minute), 387 answers held back (none within 1000 ms), 0 codes found\n"
+                  "  at that pace    all 10000 codes in 2.6 hours\n"
+                  "  across them     the host holds guessing back (at most 100 answers at first, "
+                  "then 7 a minute: 24 hours or more for every code)\n"
+                  "  mismatches      0, stalls 0\n"
+                  "result: passed\n");
+}
+
+TEST(RelatorioHostil, ResumoDaEnchenteDeVendasComESemAMemoriaDoHost) {
+    ConfigCarga c = configuracao(ModoHostil::Vendas);
+    c.terminais = 8;
+    c.hostil.vendasS = 5;
+    c.hostil.pidHost = 4321;
+    const std::string cabeca =
+        "pdvcarga: 8 counters sell as fast as the host lets them for 5 s, against "
+        "127.0.0.1:47000, 8 counters selling beside, printing on serial1\n"
+        "  hostile side    ran 5.0 s\n"
+        "  sale flood      6400 records in 5 s: 1280.0 records a second\n";
+    const std::string pe =
+        "  counters beside 6400 sales closed in 5.3 s; answer time while the hostile side ran "
+        "p50 900.00 ms, p99 900.00 ms, max 900.00 ms (they are the flood: no limit)\n"
+        "  host closes     0, failed connection attempts 0\n"
+        "  mismatches      0, stalls 0\n"
+        "result: passed\n";
+    c.impressao = Porta::Serial1;
+    const ResumoHostil lida{.vendasEnchente = 6400,
+                            .rssAntesKb = 33120,
+                            .rssDepoisKb = 37321,
+                            .comecou = true,
+                            .duracaoS = 5.0};
+    EXPECT_EQ(
+        textoResumoHostil(c, ResumoCarga{.vendas = 6400}, lida, respostas(900'000, 3), 5.3, true),
+        cabeca + "  the host's RSS  33,120 KB before, 37,321 KB after (+4,201 KB, pid 4321)\n" +
+            pe);
+    ResumoHostil semPid = lida;
+    semPid.semRss = "no --host-pid given";
+    EXPECT_EQ(
+        textoResumoHostil(c, ResumoCarga{.vendas = 6400}, semPid, respostas(900'000, 3), 5.3, true),
+        cabeca + "  the host's RSS  not read: no --host-pid given\n" + pe);
+}
+
+TEST(RelatorioHostil, MemoriaDoHostLidaDoProc) {
+    long kb = 0;
+    std::string motivo;
+    // This very process stands for the host.
+    EXPECT_TRUE(leRssKb(static_cast<long>(getpid()), kb, motivo)) << motivo;
+    EXPECT_GT(kb, 0);
+    EXPECT_FALSE(leRssKb(0, kb, motivo));
+    EXPECT_EQ(motivo, "cannot read /proc/0/status (is the host on this PC?)");
 }
 
 TEST(RelatorioHostil, ResumoDaAdivinhacaoAoLadoDosBalcoes) {

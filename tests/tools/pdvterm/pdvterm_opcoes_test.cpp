@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,25 @@ TEST(Opcoes, PdvtermAjudaNaSaidaPadraoEStatus0) {
         "Exit status: 0 done, 1 host not reached or connection lost, 2 bad usage,\n"
         "3 a wait timed out.\n",
         leTerm);
+}
+
+// With no option it connects from the system's choice of address to the
+// same host as pdvcarga (127.0.0.1), and the help says so: no address of a
+// terminal of its own is shown as if it were the default.
+TEST(Opcoes, PdvtermSemOpcoesConectaDe127001Ao127001) {
+    Opcoes o;
+    const Lido r = leTerm({}, o);
+    EXPECT_EQ(r.saida, std::nullopt);
+    EXPECT_EQ(o.host, "127.0.0.1");
+    EXPECT_EQ(o.local, "");
+    Opcoes a;
+    const std::string ajuda = leTerm({"--help"}, a).saidaPadrao;
+    EXPECT_NE(ajuda.find("  --host NAME          host to connect to (127.0.0.1)\n"),
+              std::string::npos);
+    EXPECT_NE(ajuda.find("  --bind ADDR          local address to connect from (the system's "
+                         "choice,\n                       127.0.0.1 on this PC)"),
+              std::string::npos);
+    EXPECT_EQ(ajuda.find("(127.0.0.2"), std::string::npos);
 }
 
 TEST(Opcoes, PdvtermGuardaCadaValorNoSeuCampo) {
