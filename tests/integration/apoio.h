@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +33,15 @@ inline constexpr std::string_view kPromptOperador =
     "OPERADOR: ";
 
 /// Runs the event loop until `condicao` holds or `ms` milliseconds have gone
-/// by; each round waits for the next event, or 2 ms at most.
+/// by; each round waits for the next event, or 2 ms at most. The rounds are
+/// bounded too, a thousand a millisecond: a loop kept busy by a zero timer
+/// (an engine run on the window's thread) turns fast, and a fixed count of
+/// rounds would end it early on a loaded machine.
 template <class Condicao>
 bool espera(Condicao condicao, int ms = 5000) {
     const QDeadlineTimer prazo(ms);
-    for (int volta = 0; volta < 1'000'000; ++volta) {
+    const std::int64_t voltas = std::int64_t{1000} * ms;
+    for (std::int64_t volta = 0; volta < voltas; ++volta) {
         if (condicao()) return true;
         if (prazo.hasExpired()) break;
         QTimer despertador;
