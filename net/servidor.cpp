@@ -185,7 +185,7 @@ std::int32_t ServidorConexoes::slotFechadoHaMaisTempo() {
 }
 
 std::int32_t ServidorConexoes::lugarParaConhecido(const std::string& endereco) {
-    if (!guarda_.conhecido(endereco)) return 0;
+    if (!guarda_.entrouDesdeInicio(endereco)) return 0;
     std::int32_t slot = 0;
     for (std::int32_t n = 1; n <= tabela_.qtdConexoes; ++n) {
         const std::int64_t desde = aceitoEm_[static_cast<std::size_t>(n)];

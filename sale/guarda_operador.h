@@ -51,6 +51,11 @@ public:
     /// True when `endereco` has logged in on a slot since "Inicia" (see
     /// TentativasOperador::conhecido).
     bool conhecido(const std::string& endereco) const { return tentativas_.conhecido(endereco); }
+    /// True when `endereco` has logged in on any slot since "Inicia" (see
+    /// TentativasOperador::entrouDesdeInicio).
+    bool entrouDesdeInicio(const std::string& endereco) const {
+        return tentativas_.entrouDesdeInicio(endereco);
+    }
     /// One tick of the one-second timer. Answers the slots, lowest first,
     /// whose wait has just ended while they show "NAO ENCONTRADO" with an
     /// Enter kept: each is to get that Enter now.

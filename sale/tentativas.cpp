@@ -96,10 +96,16 @@ void TentativasOperador::entrou(const std::string& endereco, int slot) {
     if (slot < 1 || slot > static_cast<int>(kSlots)) return;
     std::string& primeiro = conhecidos_[static_cast<std::size_t>(slot)];
     if (primeiro.empty() && !conhecido(endereco)) primeiro = endereco;
+    if (!conhecido(endereco) && entraram_.size() < kMaxEntraram) entraram_.insert(endereco);
 }
 
 void TentativasOperador::inicia() {
     for (std::string& e : conhecidos_) e.clear();
+    entraram_.clear();
+}
+
+bool TentativasOperador::entrouDesdeInicio(const std::string& endereco) const {
+    return conhecido(endereco) || entraram_.count(endereco) != 0;
 }
 
 bool TentativasOperador::conhecido(const std::string& endereco) const {

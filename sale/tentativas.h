@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 /// Wrong operator codes counted per address. An operator code is four
@@ -72,6 +73,9 @@ public:
     static constexpr std::int64_t kTiquesPorCodigo = 10;
     /// Slots whose first login is remembered.
     static constexpr std::size_t kSlots = 32;
+    /// Addresses remembered as having logged in since "Inicia", besides the
+    /// first of each slot (each costs about a hundred bytes).
+    static constexpr std::size_t kMaxEntraram = 1024;
 
     /// Ticks an address waits after a wrong code that brings its count to
     /// `contados` (0: none).
@@ -109,6 +113,11 @@ public:
     /// True when `endereco` is one of the first to log in on a slot since
     /// "Inicia".
     bool conhecido(const std::string& endereco) const;
+    /// True when `endereco` has logged in on any slot since "Inicia": a
+    /// terminal that connections without a login must not keep out. The
+    /// first of each slot always; the others up to kMaxEntraram of them,
+    /// which a peer who knows a code can fill but never empty of the firsts.
+    bool entrouDesdeInicio(const std::string& endereco) const;
     /// True while `endereco` waits, for its own count or, not being known,
     /// for the pool: no code of it is taken.
     bool esperando(const std::string& endereco) const;
@@ -168,4 +177,6 @@ private:
     std::string ultimoPelaPorta_;
     /// Per slot, the first address that logged in on it since "Inicia".
     std::array<std::string, kSlots + 1> conhecidos_{};
+    /// The other addresses that logged in since "Inicia", up to kMaxEntraram.
+    std::unordered_set<std::string> entraram_;
 };

@@ -87,7 +87,7 @@ void Execucao::joga(const Tique&) {
 }
 
 int Execucao::lugarParaConhecido(const std::string& endereco) {
-    if (!tentativas_.conhecido(endereco)) return 0;
+    if (!tentativas_.entrouDesdeInicio(endereco)) return 0;
     int slot = 0;
     for (int n = 1; n <= nucleo_.tabela.qtdConexoes; ++n) {
         const auto k = static_cast<std::size_t>(n);

@@ -34,6 +34,7 @@ const char* ModeloTentativas::enviado(int n, const std::string& endereco, std::s
         }
         const bool novo = conhecidos_[slot].empty() && !conhecido(endereco);
         if (novo) conhecidos_[slot] = endereco;
+        if (!conhecido(endereco) && entraram_.size() < 1024) entraram_.insert(endereco);
         if (it == enderecos_.end()) return novo ? "login: the slot's first since Inicia" : nullptr;
         return "right operator code: wrong ones still counted";
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,8 +113,16 @@ public:
 
     bool esperando(const std::string& endereco) const;
     /// "Inicia": no address known.
-    void inicia() { conhecidos_.fill(std::string()); }
+    void inicia() {
+        conhecidos_.fill(std::string());
+        entraram_.clear();
+    }
     bool conhecido(const std::string& endereco) const;
+    /// Logged in on any slot since "Inicia": the first of each slot, and up
+    /// to 1,024 others.
+    bool entrouDesdeInicio(const std::string& endereco) const {
+        return conhecido(endereco) || entraram_.count(endereco) != 0;
+    }
     /// A connection accepted on slot n: it has not logged in yet.
     void conectou(int n) {
         if (n >= 1 && n <= 32) entrouNaConexao_[static_cast<std::size_t>(n)] = false;
@@ -146,6 +155,7 @@ private:
     std::map<std::string, Endereco> enderecos_;
     std::array<bool, 33> emLogin_{};  ///< "OPERADOR: " shown and no "PRODUTO: " since
     std::array<std::string, 33> conhecidos_{};
+    std::set<std::string> entraram_;
     std::array<bool, 33> entrouNaConexao_{};
     std::int64_t conjunto_ = 600;     ///< the pool, in ticks; a code is 10
     std::uint32_t doConjunto_ = 0;    ///< codes taken since the pool was full

@@ -526,6 +526,34 @@ TEST(Servidor, TerminalQueJaEntrouTomaOLugarDeUmaConexaoSemLoginHaUmMinuto) {
     EXPECT_EQ(h.sockets.remoteHostIP(12), "10.0.0.11");
 }
 
+TEST(Servidor, QualquerEnderecoQueEntrouDesdeIniciaTomaOLugarDeUmaConexaoSemLogin) {
+    HostLotado h;
+    // 10.0.0.9 takes slot 5 after 127.0.0.6, logs in and leaves: it is not
+    // the first to log in on slot 5, but it has logged in since Inicia.
+    h.sockets.termina(5);
+    EXPECT_EQ(h.pede("10.0.0.9"), 5);
+    h.tomaAnexos();
+    h.sockets.tomaEnviados(5);
+    confere(h, 5, {{"1234", {"*", "*", "*", "*", "\x1b[H\x1b[J", "PRODUTO: "}}});
+    h.sockets.termina(5);
+    // A newcomer that never logs in holds the place a minute: 10.0.0.9 comes
+    // back and takes it.
+    EXPECT_EQ(h.pede("10.0.0.20"), 5);
+    h.tomaAnexos();
+    h.sockets.tomaEnviados(5);
+    for (int k = 0; k < 60; ++k) h.tique();
+    EXPECT_EQ(h.pede("10.0.0.9"), 5);
+    EXPECT_EQ(h.tomaAnexos(), Linhas{lugarDado(5, "10.0.0.20", "1 minuto", "10.0.0.9")});
+    EXPECT_EQ(h.sockets.tomaEnviados(5), (Linhas{"\x1b[H\x1b[J", "OPERADOR: "}));
+    EXPECT_EQ(h.janela.conectados.back(), "10.0.0.9 - 5");
+    // Termina and Inicia: it has not logged in since, and is refused.
+    h.nucleo.servidor.btIniciar_Click();
+    h.nucleo.servidor.btIniciar_Click();
+    for (int k = 0; k < 32; ++k) h.pede("10.0.1." + std::to_string(k + 1));
+    for (int k = 0; k < 61; ++k) h.tique();
+    EXPECT_EQ(h.pede("10.0.0.9"), 0);
+}
+
 TEST(Servidor, LugarDadoAoMaisAntigoSemLoginENadaMudaComMenosDe32Abertos) {
     Host h;
     // 127.0.0.2 logs in on slot 1 and leaves; 32 connections that never log
