@@ -56,7 +56,9 @@ answers were exact and none waited beyond --echo-limit-ms.
   --operator CODE        operator code (0001)
   --products LIST        product codes, in turn (101,205,1,2,103,210,300)
   --data-dir DIR         where the host's produto.txt lies, for the product
-                         descriptions and prices (the tool's own directory)
+                         descriptions and prices (the installed host's:
+                         /etc/pdvhost, PREFIX/etc/pdvhost; in a build tree,
+                         the tool's own directory)
   --print PORT           the host's print setting: off, serial0, serial1 or
                          parallel (learnt from the first sale closed: the
                          lines printed after it, or none)
