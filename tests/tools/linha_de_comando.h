@@ -96,7 +96,8 @@ void confereRecusas(const std::vector<Recusa>& casos,
 }
 
 /// A command line with -h or --help: the help on standard output, from
-/// `comeco` to `fim`, nothing on standard error, and status 0.
+/// `comeco` to `fim`, every line within a terminal's 80 columns, nothing on
+/// standard error, and status 0.
 template <typename O>
 void confereAjuda(const std::vector<std::string>& argumentos, const std::string& comeco,
                   const std::string& fim,
@@ -109,6 +110,15 @@ void confereAjuda(const std::vector<std::string>& argumentos, const std::string&
     EXPECT_EQ(r.saidaPadrao.substr(0, comeco.size()), comeco);
     ASSERT_GE(r.saidaPadrao.size(), fim.size());
     EXPECT_EQ(r.saidaPadrao.substr(r.saidaPadrao.size() - fim.size()), fim);
+    std::size_t inicio = 0;
+    while (inicio < r.saidaPadrao.size()) {
+        const std::size_t fimLinha = r.saidaPadrao.find('\n', inicio);
+        const std::string linha = r.saidaPadrao.substr(
+            inicio, fimLinha == std::string::npos ? std::string::npos : fimLinha - inicio);
+        EXPECT_LE(linha.size(), 80u) << linha;
+        if (fimLinha == std::string::npos) break;
+        inicio = fimLinha + 1;
+    }
 }
 
 }  // namespace linhaDeComando

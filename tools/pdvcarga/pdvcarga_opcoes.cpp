@@ -209,9 +209,25 @@ TrataValor guardaImpressao(std::optional<Porta>& destino) {
 std::string ajuda() {
     std::string nomes;
     std::string opcoes;
+    // The names run on after "The hostile modes (", broken before a name
+    // that would pass the 80 columns of the help (") run" included).
+    std::size_t coluna = std::string_view("The hostile modes (").size();
     for (const ModoDescrito& m : modosHostis()) {
         if (m.opcao == nullptr) continue;
-        nomes += (nomes.empty() ? "--" : ", --") + std::string(m.opcao);
+        const std::string nome = "--" + std::string(m.opcao);
+        if (!nomes.empty()) {
+            nomes += ",";
+            ++coluna;
+            if (coluna + 1 + nome.size() + 5 > 80) {
+                nomes += "\n";
+                coluna = 0;
+            } else {
+                nomes += " ";
+                ++coluna;
+            }
+        }
+        nomes += nome;
+        coluna += nome.size();
         opcoes += m.ajuda;
     }
     return std::string(kAjudaInicio) + nomes + std::string(kAjudaMeio) + opcoes +
