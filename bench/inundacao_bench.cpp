@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/janela_bancada.h"
 #include "core/nucleo.h"
 #include "interfaces/janela.h"
 #include "net/qt/conjunto_sockets_qt.h"
@@ -47,6 +48,9 @@ using Relogio = std::chrono::steady_clock;
 
 namespace {
 
+using bancada::JanelaBancada;
+using bancada::portaLivre;
+
 constexpr int kRepeticoesFlood = 13'000;
 constexpr std::string_view kPedacoFlood = "9999x";
 /// What each "9999x" brings back: the four digits echoed, then the product
@@ -55,26 +59,6 @@ constexpr std::size_t kRespostaPorPedaco = 4 + 6 + 9;
 constexpr auto kIntervaloTeclas = std::chrono::milliseconds(25);
 constexpr auto kPrazoTecla = std::chrono::seconds(120);
 constexpr auto kPrazoFlood = std::chrono::seconds(180);
-
-/// The window as the core sees it: a caption, a port text, a log.
-struct JanelaBancada : Janela {
-    std::string caption = "Inicia";
-    std::string porta;
-    std::string log;
-    void anexaLog(std::string_view texto) override { log += texto; }
-    DestinoImpressao destinoImpressao() override { return DestinoImpressao::Nenhum; }
-    std::string captionIniciar() override { return caption; }
-    void defineCaptionIniciar(std::string_view c) override { caption = c; }
-    std::string textoPorta() override { return porta; }
-    void limpaConectados() override {}
-    void adicionaConectado(std::string_view) override {}
-};
-
-quint16 portaLivre() {
-    QTcpServer s;
-    s.listen(QHostAddress::AnyIPv4, 0);
-    return s.serverPort();
-}
 
 /// `linhas` product lines in the sample file's columns (code, description,
 /// price, weigh flag, CR LF), codes 1 to 9998 in turn: never 9999.

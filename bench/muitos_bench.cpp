@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/janela_bancada.h"
 #include "core/nucleo.h"
 #include "interfaces/janela.h"
 #include "net/qt/conjunto_sockets_qt.h"
@@ -45,6 +46,9 @@ namespace fs = std::filesystem;
 using Relogio = std::chrono::steady_clock;
 
 namespace {
+
+using bancada::JanelaBancada;
+using bancada::portaLivre;
 
 constexpr int kInundadores = 31;
 constexpr std::string_view kPedaco = "5555x";
@@ -56,25 +60,6 @@ constexpr std::size_t kRespostaPorPedaco = 4 + 6 + 9;
 constexpr std::size_t kPedacosPorEscrita = 400;
 constexpr auto kIntervaloTeclas = std::chrono::milliseconds(25);
 constexpr auto kPrazo = std::chrono::seconds(120);
-
-struct JanelaBancada : Janela {
-    std::string caption = "Inicia";
-    std::string porta;
-    std::string log;
-    void anexaLog(std::string_view texto) override { log += texto; }
-    DestinoImpressao destinoImpressao() override { return DestinoImpressao::Nenhum; }
-    std::string captionIniciar() override { return caption; }
-    void defineCaptionIniciar(std::string_view c) override { caption = c; }
-    std::string textoPorta() override { return porta; }
-    void limpaConectados() override {}
-    void adicionaConectado(std::string_view) override {}
-};
-
-quint16 portaLivre() {
-    QTcpServer s;
-    s.listen(QHostAddress::AnyIPv4, 0);
-    return s.serverPort();
-}
 
 /// Codes 0 to 9999, each once, but 5555, whose line holds 9999 again: every
 /// lookup of 5555 reads the whole file.
